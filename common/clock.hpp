@@ -1,0 +1,53 @@
+// The clock: date and time texts of the PC clock, and ticks (18.2 a second) for waits.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace mx {
+
+struct DateTime {
+    int year = 1980, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+};
+
+// "mm-dd-yyyy"
+std::string DateText(const DateTime& when);
+// "hh:mm:ss", 24-hour clock
+std::string TimeText(const DateTime& when);
+// "hh:mm", the time cut to its first five characters
+std::string ShortTimeText(const DateTime& when);
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual DateTime Now() const = 0;
+    std::string Date() const { return DateText(Now()); }
+    std::string Time() const { return TimeText(Now()); }
+    std::string ShortTime() const { return ShortTimeText(Now()); }
+};
+
+// The local time of day from the C library (so faketime can set it in tests).
+class SystemClock final : public Clock {
+public:
+    DateTime Now() const override;
+};
+
+// A clock that stands still until a test moves it.
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(DateTime when) : when_(when) {}
+    DateTime Now() const override { return when_; }
+    void Set(DateTime when) { when_ = when; }
+
+private:
+    DateTime when_;
+};
+
+// The PC timer runs at 18.2 ticks a second.
+inline constexpr double kTicksPerSecond = 18.2;
+std::chrono::milliseconds TicksToDuration(long ticks);
+// Sleeps for the given number of ticks on the monotonic clock.
+void SleepTicks(long ticks);
+
+}  // namespace mx

@@ -1,0 +1,143 @@
+// The file layer: file names, the "absent" rule, record files with their two
+// record-count rules, locked appends, deletes and atomic replacement.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.hpp"
+
+namespace mx {
+
+// A file name: the directory with trailing blanks removed, "/", then the bare name.
+// The bare name is looked up case-insensitively in that directory: an existing
+// "player.dat" serves for "PLAYER.DAT". When no file matches, the name is returned as
+// given, so a new file gets the upper-case name the programs use.
+std::string FilePath(std::string_view directory, std::string_view bare_name);
+// A bare name in the current directory, looked up the same way.
+std::string LocalPath(std::string_view bare_name);
+
+bool FileExists(const std::string& path);
+// Missing, or holding fewer than 2 bytes.
+bool IsAbsent(const std::string& path);
+// The file's length in bytes; 0 when it does not exist.
+std::uint64_t FileSize(const std::string& path);
+// Deletes the file; a missing file is not an error.
+void DeleteFile(const std::string& path);
+// Replaces target by source in one atomic step (rename). When the two lie on
+// different file systems, source is first copied next to target and that copy renamed.
+void ReplaceFile(const std::string& source, const std::string& target);
+// Creates the file empty when missing; leaves an existing file alone.
+void TouchFile(const std::string& path);
+// Truncates the file to zero bytes, creating it when missing.
+void EmptyFile(const std::string& path);
+
+// Record counts: the user and quote databases round the quotient (a tail of half a
+// record or more counts as one more record); every other reader cuts it.
+std::size_t RoundedRecordCount(std::uint64_t file_length, std::size_t record_length);
+std::size_t CutRecordCount(std::uint64_t file_length, std::size_t record_length);
+
+// A random-access file of fixed-length records numbered from 1, no header.
+class RecordFile {
+public:
+    enum class Mode { kCreate, kExisting };
+    // Opens for reading and writing; kCreate makes a missing file, kExisting throws.
+    RecordFile(std::string path, std::size_t record_length, Mode mode = Mode::kCreate);
+    ~RecordFile();
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&& other) noexcept;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::size_t record_length() const { return length_; }
+    std::uint64_t Size() const;
+    std::size_t RoundedCount() const { return RoundedRecordCount(Size(), length_); }
+    std::size_t CutCount() const { return CutRecordCount(Size(), length_); }
+
+    // Record n (from 1). Bytes beyond the end of the file read as NUL.
+    std::string Read(std::size_t n) const;
+    // Reads count records from n on into out (count * record_length bytes; short at EOF
+    // padded with NUL). Returns the number of bytes that came from the file.
+    std::size_t ReadMany(std::size_t n, std::size_t count, std::string& out) const;
+    // Writes bytes (record_length of them, shorter is padded with NUL) as record n.
+    void Write(std::size_t n, std::string_view bytes);
+    // Writes several whole records starting at record n.
+    void WriteMany(std::size_t n, std::string_view bytes);
+    void Truncate(std::uint64_t length);
+    void Close();
+
+    // Exclusive advisory lock on this file, held until Unlock or Close. When another
+    // process replaced the file by rename while we waited, the new file is reopened
+    // and locked, so the lock always belongs to the file now at the path.
+    void Lock();
+    void Unlock();
+
+private:
+    void OpenFd(Mode mode);
+    std::string path_;
+    std::size_t length_;
+    int fd_ = -1;
+};
+
+// Holds the exclusive lock of a RecordFile for a scope.
+class RecordLock {
+public:
+    explicit RecordLock(RecordFile& file) : file_(file) { file_.Lock(); }
+    ~RecordLock() { file_.Unlock(); }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+
+private:
+    RecordFile& file_;
+};
+
+enum class CountRule { kRounded, kCut };
+// Appends one record at count + 1 under the file's lock, so two processes appending
+// at once never take the same number. Creates the file when missing. Returns the
+// record number written.
+std::size_t AppendRecord(const std::string& path, std::size_t record_length,
+                         std::string_view bytes, CountRule rule);
+
+// Sequential, buffered reading of records from..count of an open record file.
+class RecordReader {
+public:
+    RecordReader(const RecordFile& file, std::size_t count, std::size_t first = 1);
+    // The next record, or false after the last one.
+    bool Next(std::string_view& record);
+    std::size_t number() const { return number_; }  // of the record Next returned
+
+private:
+    const RecordFile& file_;
+    std::size_t last_;
+    std::size_t number_;
+    std::size_t buffer_first_ = 0;
+    std::size_t buffer_records_ = 0;
+    std::string buffer_;
+};
+
+// Sequential, buffered writing of records from a given record number on.
+class RecordWriter {
+public:
+    RecordWriter(RecordFile& file, std::size_t first = 1);
+    ~RecordWriter();
+    void Put(std::string_view record);
+    void Flush();
+    std::size_t written() const { return written_; }
+
+private:
+    RecordFile& file_;
+    std::size_t next_;
+    std::size_t written_ = 0;
+    std::string buffer_;
+};
+
+// Reads a whole text file, or an empty text when it is missing.
+std::string ReadTextFile(const std::string& path);
+// Splits text into lines ended by CR LF, LF or CR (the ends removed).
+std::vector<std::string> SplitLines(std::string_view text);
+
+}  // namespace mx

@@ -1,0 +1,114 @@
+// The shared records and their exact bytes. Text fields hold the stored bytes as
+// read (full width, padding included) so a record read and written back is unchanged;
+// assigning a shorter or longer text is padded with blanks or cut when encoded.
+// Readers use TrimRight() on text fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mx {
+
+// "PLAYER.DAT", 61 bytes.
+struct UserRecord {
+    static constexpr std::size_t kSize = 61;
+    static constexpr std::size_t kNameOffset = 0, kNameWidth = 33;
+    std::string name;        // 33
+    std::int16_t twit_count = 0;
+    std::string first_date;  // 10, mm-dd-yyyy
+    std::string last_date;   // 10
+    std::string last_time;   // 5, hh:mm
+    char twit_flag = 'N';    // 'N' may post, anything else twitted
+
+    static UserRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
+// "MURALIX.DAT", "MURALIX.EXP", "MURALIX.PAK" and wall packets, 143 bytes.
+struct QuoteRecord {
+    static constexpr std::size_t kSize = 143;
+    static constexpr std::size_t kPostedByOffset = 62, kPostedByWidth = 35;
+    std::string text;         // 60
+    std::int16_t colour = 7;
+    std::string posted_by;    // 35
+    std::string posted_at;    // 34
+    char author_twitted = 'N';
+    std::string posted_on;    // 10, mm-dd-yyyy
+    char continuation = 'N';  // 'Y' for lines 2 and 3 of a post
+
+    static QuoteRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
+// "MXL-NODE.DAT" and node-list packets, 41 bytes.
+struct NodeRecord {
+    static constexpr std::size_t kSize = 41;
+    std::int16_t zone = 0;
+    std::int16_t net = 0;
+    std::int16_t node = 0;
+    std::string bbs_name;  // 35
+
+    static NodeRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
+// "MX-MAINT.TWC" and "MX-MAINT.TMP", 37 bytes.
+struct TwitCountdownRecord {
+    static constexpr std::size_t kSize = 37;
+    std::string name;  // 35
+    std::int16_t days_left = 0;
+
+    static TwitCountdownRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
+// "MURALIX.TTT", 37 bytes.
+struct TopTwitRecord {
+    static constexpr std::size_t kSize = 37;
+    std::string name;  // 33
+    std::int16_t twits = 0;
+    std::int16_t mark = 0;  // 8 for a user, 0 for a filler row
+
+    static TopTwitRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
+// "MURALIX.CFG" and "MXL-IBBS.CFG", 512 bytes.
+struct ConfigRecord {
+    static constexpr std::size_t kSize = 512;
+    static constexpr std::uint8_t kOn = 5, kOff = 0;
+    std::string own_address;    // 35
+    std::string route_address;  // 35
+    std::string wall_path;      // 60
+    std::string ibbs_path;      // 60
+    std::string data_path;      // 60
+    std::string netmail_path;   // 60
+    std::string inbound_path;   // 60
+    std::string logs_path;      // 60
+    std::uint8_t attach_flag = kOff;
+    std::uint8_t reserved = 0;
+    std::uint8_t coordinator_flag = kOff;
+    std::int16_t own_zone = 0;
+    std::int16_t own_net = 0;
+    std::int16_t own_node = 0;
+    std::string sysop_name;  // 33
+    std::int16_t lockout_days = 14;
+    std::string bbs_name;  // 34
+    std::uint8_t auto_twit_flag = kOff;
+    std::int16_t backdrop_number = 1;
+    std::uint8_t multiline_flag = kOff;
+
+    static ConfigRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+    // The record the setup utility offers when no configuration exists yet.
+    static ConfigRecord Defaults();
+};
+
+// A flag byte is on for most readers only when it holds 5; the door's auto-twit test
+// takes any value but 0 as on.
+inline bool FlagIsOn(std::uint8_t flag) { return flag == ConfigRecord::kOn; }
+inline bool FlagIsNotOff(std::uint8_t flag) { return flag != ConfigRecord::kOff; }
+
+}  // namespace mx

@@ -1,0 +1,37 @@
+// Text and number rules shared by every program: fixed-width fields, trimming,
+// ASCII-only upper case, name comparison, and the decimal reading/writing rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mx {
+
+// Trailing blanks (32) removed; nothing else is touched.
+std::string TrimRight(std::string_view text);
+// Leading and trailing blanks removed.
+std::string Trim(std::string_view text);
+// Only the letters a to z change case; every other byte stays as it is.
+std::string Upper(std::string_view text);
+// Names are equal when they match with trailing blanks removed and in upper case.
+bool SameName(std::string_view a, std::string_view b);
+// Pads with blanks to width, or cuts to width.
+std::string FixedField(std::string_view text, std::size_t width);
+
+// Reads a decimal number: leading blanks ignored, an optional sign, digits with an
+// optional decimal point; reading stops at the first character that cannot continue
+// the number; no digits give 0. Returns the exact value read.
+double ReadDecimal(std::string_view text);
+// ReadDecimal rounded to the nearest whole number, halves to the even neighbour.
+// Values beyond the 16-bit signed range are clamped to -32768 or 32767.
+std::int16_t ReadNumber(std::string_view text);
+// True when ReadDecimal(text) lies within the 16-bit signed range once rounded.
+bool NumberFits16(std::string_view text);
+
+// A number shown alone: one leading blank when not negative (" 5", "-5").
+std::string NumberText(long value);
+// A number inside a message: no leading blank ("5", "-5").
+std::string BareNumber(long value);
+
+}  // namespace mx
