@@ -68,6 +68,8 @@ public:
     // Writes several whole records starting at record n.
     void WriteMany(std::size_t n, std::string_view bytes);
     void Truncate(std::uint64_t length);
+    // Forces written records to the disk.
+    void Sync();
     void Close();
 
     // Exclusive advisory lock on this file, held until Unlock or Close. When another

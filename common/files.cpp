@@ -1,0 +1,371 @@
+#include "common/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/text.hpp"
+
+namespace mx {
+
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && Upper(a) == Upper(b);
+}
+
+// The entry of directory whose name equals bare_name in any letter case; the exact
+// name wins when several differ only in case.
+std::string FindInDirectory(const std::string& directory, std::string_view bare_name) {
+    std::string dir = directory.empty() ? std::string("/") : directory;
+    std::string exact = dir + (dir.back() == '/' ? "" : "/") + std::string(bare_name);
+    struct stat st{};
+    if (::stat(exact.c_str(), &st) == 0) return std::string(bare_name);
+    DIR* handle = ::opendir(dir.c_str());
+    if (handle == nullptr) return std::string(bare_name);
+    std::string found(bare_name);
+    while (dirent* entry = ::readdir(handle)) {
+        if (EqualIgnoringCase(entry->d_name, bare_name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(handle);
+    return found;
+}
+
+void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t offset,
+              const std::string& path) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("write", path, errno);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+std::size_t ReadAt(int fd, char* data, std::size_t size, std::uint64_t offset,
+                   const std::string& path) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("read", path, errno);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+std::string FilePath(std::string_view directory, std::string_view bare_name) {
+    std::string dir = TrimRight(directory);
+    std::string name = FindInDirectory(dir, bare_name);
+    return dir + "/" + name;
+}
+
+std::string LocalPath(std::string_view bare_name) { return FilePath(".", bare_name); }
+
+bool FileExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsAbsent(const std::string& path) { return FileSize(path) < 2; }
+
+std::uint64_t FileSize(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void DeleteFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError("delete", path, errno);
+}
+
+namespace {
+
+void CopyFile(const std::string& source, const std::string& target) {
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) throw FileError("open", source, errno);
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        int e = errno;
+        ::close(in);
+        throw FileError("create", target, e);
+    }
+    std::string buffer(1 << 16, '\0');
+    std::uint64_t offset = 0;
+    try {
+        for (;;) {
+            std::size_t n = ReadAt(in, buffer.data(), buffer.size(), offset, source);
+            if (n == 0) break;
+            WriteAll(out, buffer.data(), n, offset, target);
+            offset += n;
+        }
+        if (::fsync(out) != 0) throw FileError("write", target, errno);
+    } catch (...) {
+        ::close(in);
+        ::close(out);
+        ::unlink(target.c_str());
+        throw;
+    }
+    ::close(in);
+    if (::close(out) != 0) throw FileError("write", target, errno);
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& source, const std::string& target) {
+    if (::rename(source.c_str(), target.c_str()) == 0) return;
+    if (errno != EXDEV) throw FileError("rename " + source + " to", target, errno);
+    // Different file systems: copy beside the target, then rename the copy over it.
+    std::string temporary = target + ".tmp-" + std::to_string(::getpid());
+    CopyFile(source, temporary);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        ::unlink(temporary.c_str());
+        throw FileError("rename " + temporary + " to", target, e);
+    }
+    DeleteFile(source);
+}
+
+void TouchFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw FileError("create", path, errno);
+    ::close(fd);
+}
+
+void EmptyFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw FileError("create", path, errno);
+    ::close(fd);
+}
+
+std::size_t RoundedRecordCount(std::uint64_t file_length, std::size_t record_length) {
+    // Record lengths here are odd, so a tail never lies exactly halfway.
+    return static_cast<std::size_t>((2 * file_length + record_length) / (2 * record_length));
+}
+
+std::size_t CutRecordCount(std::uint64_t file_length, std::size_t record_length) {
+    return static_cast<std::size_t>(file_length / record_length);
+}
+
+// ---- RecordFile
+
+RecordFile::RecordFile(std::string path, std::size_t record_length, Mode mode)
+    : path_(std::move(path)), length_(record_length) {
+    OpenFd(mode);
+}
+
+void RecordFile::OpenFd(Mode mode) {
+    int flags = O_RDWR | O_CLOEXEC | (mode == Mode::kCreate ? O_CREAT : 0);
+    fd_ = ::open(path_.c_str(), flags, 0644);
+    if (fd_ < 0) throw FileError("open", path_, errno);
+}
+
+RecordFile::~RecordFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : path_(std::move(other.path_)), length_(other.length_), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        path_ = std::move(other.path_);
+        length_ = other.length_;
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+std::uint64_t RecordFile::Size() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) throw FileError("read", path_, errno);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string RecordFile::Read(std::size_t n) const {
+    std::string record;
+    ReadMany(n, 1, record);
+    return record;
+}
+
+std::size_t RecordFile::ReadMany(std::size_t n, std::size_t count, std::string& out) const {
+    out.assign(count * length_, '\0');
+    if (n == 0 || count == 0) return 0;
+    return ReadAt(fd_, out.data(), out.size(), static_cast<std::uint64_t>(n - 1) * length_, path_);
+}
+
+void RecordFile::Write(std::size_t n, std::string_view bytes) {
+    std::string record(bytes.substr(0, length_));
+    record.resize(length_, '\0');
+    WriteMany(n, record);
+}
+
+void RecordFile::WriteMany(std::size_t n, std::string_view bytes) {
+    if (n == 0) throw FileError("write record 0 of", path_, EINVAL);
+    WriteAll(fd_, bytes.data(), bytes.size(), static_cast<std::uint64_t>(n - 1) * length_, path_);
+}
+
+void RecordFile::Truncate(std::uint64_t length) {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) throw FileError("truncate", path_, errno);
+}
+
+void RecordFile::Sync() {
+    if (::fsync(fd_) != 0) throw FileError("write", path_, errno);
+}
+
+void RecordFile::Close() {
+    if (fd_ >= 0) {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        if (rc != 0) throw FileError("close", path_, errno);
+    }
+}
+
+void RecordFile::Lock() {
+    for (;;) {
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) throw FileError("lock", path_, errno);
+        }
+        // The file may have been replaced by rename while we waited: then the lock we
+        // hold belongs to the old file, and the new one at the path must be locked.
+        struct stat held{}, now{};
+        if (::fstat(fd_, &held) != 0) throw FileError("lock", path_, errno);
+        if (::stat(path_.c_str(), &now) == 0 && now.st_ino == held.st_ino &&
+            now.st_dev == held.st_dev) {
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
+        OpenFd(Mode::kCreate);
+    }
+}
+
+void RecordFile::Unlock() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
+std::size_t AppendRecord(const std::string& path, std::size_t record_length,
+                         std::string_view bytes, CountRule rule) {
+    RecordFile file(path, record_length);
+    RecordLock lock(file);
+    std::size_t count = rule == CountRule::kRounded ? file.RoundedCount() : file.CutCount();
+    file.Write(count + 1, bytes);
+    return count + 1;
+}
+
+// ---- buffered sequential access
+
+namespace {
+constexpr std::size_t kBufferBytes = 1 << 18;
+std::size_t RecordsPerBuffer(std::size_t record_length) {
+    std::size_t n = kBufferBytes / record_length;
+    return n == 0 ? 1 : n;
+}
+}  // namespace
+
+RecordReader::RecordReader(const RecordFile& file, std::size_t count, std::size_t first)
+    : file_(file), last_(first + count - 1), number_(first - 1) {}
+
+bool RecordReader::Next(std::string_view& record) {
+    if (number_ >= last_) return false;
+    ++number_;
+    if (buffer_records_ == 0 || number_ >= buffer_first_ + buffer_records_) {
+        buffer_first_ = number_;
+        buffer_records_ = std::min(RecordsPerBuffer(file_.record_length()), last_ - number_ + 1);
+        file_.ReadMany(buffer_first_, buffer_records_, buffer_);
+    }
+    std::size_t index = number_ - buffer_first_;
+    record = std::string_view(buffer_).substr(index * file_.record_length(), file_.record_length());
+    return true;
+}
+
+RecordWriter::RecordWriter(RecordFile& file, std::size_t first) : file_(file), next_(first) {
+    buffer_.reserve(RecordsPerBuffer(file.record_length()) * file.record_length());
+}
+
+RecordWriter::~RecordWriter() {
+    try {
+        Flush();
+    } catch (...) {
+        // A destructor cannot report; callers Flush() explicitly to see failures.
+    }
+}
+
+void RecordWriter::Put(std::string_view record) {
+    std::string padded(record.substr(0, file_.record_length()));
+    padded.resize(file_.record_length(), '\0');
+    buffer_ += padded;
+    ++written_;
+    if (buffer_.size() >= RecordsPerBuffer(file_.record_length()) * file_.record_length()) Flush();
+}
+
+void RecordWriter::Flush() {
+    if (buffer_.empty()) return;
+    std::size_t records = buffer_.size() / file_.record_length();
+    std::string pending;
+    pending.swap(buffer_);
+    file_.WriteMany(next_, pending);
+    next_ += records;
+    buffer_.reserve(pending.capacity());
+}
+
+std::string ReadTextFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        throw FileError("open", path, errno);
+    }
+    std::string text;
+    char buffer[1 << 14];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            throw FileError("read", path, e);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.emplace_back(text.substr(start, i - start));
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+}  // namespace mx

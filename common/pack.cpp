@@ -1,0 +1,44 @@
+#include "common/pack.hpp"
+
+#include "common/files.hpp"
+#include "common/text.hpp"
+
+namespace mx {
+
+PackResult PackDatabase(const std::string& database, const std::string& pack_file,
+                        std::size_t record_length, KeyField key,
+                        const std::function<void()>& before_replace) {
+    PackResult result;
+    RecordFile db(database, record_length);
+    // Held from the record count to the replacement: an append waits and lands in the
+    // packed file instead of being lost with the old one.
+    RecordLock lock(db);
+    RecordFile pack(pack_file, record_length);
+    pack.Truncate(0);  // a pack file left over from an interrupted run starts empty
+    {
+        RecordWriter writer(pack);
+        RecordReader reader(db, db.CutCount());
+        std::string_view record;
+        while (reader.Next(record)) {
+            if (Upper(TrimRight(record.substr(key.offset, key.width))) == kDeletedMark) {
+                ++result.dropped;
+            } else {
+                writer.Put(record);
+                ++result.kept;
+            }
+        }
+        writer.Flush();
+    }
+    if (result.kept > 0) pack.Sync();
+    pack.Close();
+    if (before_replace) before_replace();
+    if (result.kept > 0) {
+        ReplaceFile(pack_file, database);
+        result.replaced = true;
+    } else {
+        DeleteFile(database);
+    }
+    return result;
+}
+
+}  // namespace mx

@@ -1,0 +1,221 @@
+#include "common/records.hpp"
+
+#include "common/text.hpp"
+
+namespace mx {
+
+namespace {
+
+// Reads and writes the fields of one record in order; the only place offsets live.
+class Decoder {
+public:
+    explicit Decoder(std::string_view bytes, std::size_t size) : bytes_(bytes) {
+        bytes_.resize(size, '\0');
+    }
+    std::string Text(std::size_t width) {
+        std::string out = bytes_.substr(pos_, width);
+        pos_ += width;
+        return out;
+    }
+    std::int16_t Int16() {
+        auto lo = static_cast<unsigned char>(bytes_[pos_]);
+        auto hi = static_cast<unsigned char>(bytes_[pos_ + 1]);
+        pos_ += 2;
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+    }
+    std::uint8_t Byte() { return static_cast<std::uint8_t>(bytes_[pos_++]); }
+    char Char() { return bytes_[pos_++]; }
+
+private:
+    std::string bytes_;
+    std::size_t pos_ = 0;
+};
+
+class Encoder {
+public:
+    explicit Encoder(std::size_t size) { bytes_.reserve(size); }
+    Encoder& Text(std::string_view text, std::size_t width) {
+        bytes_ += FixedField(text, width);
+        return *this;
+    }
+    Encoder& Int16(std::int16_t value) {
+        auto u = static_cast<std::uint16_t>(value);
+        bytes_ += static_cast<char>(u & 0xFF);
+        bytes_ += static_cast<char>(u >> 8);
+        return *this;
+    }
+    Encoder& Byte(std::uint8_t value) {
+        bytes_ += static_cast<char>(value);
+        return *this;
+    }
+    Encoder& Char(char value) {
+        bytes_ += value;
+        return *this;
+    }
+    std::string Done(std::size_t size) {
+        bytes_.resize(size, '\0');
+        return std::move(bytes_);
+    }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace
+
+UserRecord UserRecord::Decode(std::string_view bytes) {
+    Decoder d(bytes, kSize);
+    UserRecord r;
+    r.name = d.Text(33);
+    r.twit_count = d.Int16();
+    r.first_date = d.Text(10);
+    r.last_date = d.Text(10);
+    r.last_time = d.Text(5);
+    r.twit_flag = d.Char();
+    return r;
+}
+
+std::string UserRecord::Encode() const {
+    return Encoder(kSize)
+        .Text(name, 33)
+        .Int16(twit_count)
+        .Text(first_date, 10)
+        .Text(last_date, 10)
+        .Text(last_time, 5)
+        .Char(twit_flag)
+        .Done(kSize);
+}
+
+QuoteRecord QuoteRecord::Decode(std::string_view bytes) {
+    Decoder d(bytes, kSize);
+    QuoteRecord r;
+    r.text = d.Text(60);
+    r.colour = d.Int16();
+    r.posted_by = d.Text(35);
+    r.posted_at = d.Text(34);
+    r.author_twitted = d.Char();
+    r.posted_on = d.Text(10);
+    r.continuation = d.Char();
+    return r;
+}
+
+std::string QuoteRecord::Encode() const {
+    return Encoder(kSize)
+        .Text(text, 60)
+        .Int16(colour)
+        .Text(posted_by, 35)
+        .Text(posted_at, 34)
+        .Char(author_twitted)
+        .Text(posted_on, 10)
+        .Char(continuation)
+        .Done(kSize);
+}
+
+NodeRecord NodeRecord::Decode(std::string_view bytes) {
+    Decoder d(bytes, kSize);
+    NodeRecord r;
+    r.zone = d.Int16();
+    r.net = d.Int16();
+    r.node = d.Int16();
+    r.bbs_name = d.Text(35);
+    return r;
+}
+
+std::string NodeRecord::Encode() const {
+    return Encoder(kSize).Int16(zone).Int16(net).Int16(node).Text(bbs_name, 35).Done(kSize);
+}
+
+TwitCountdownRecord TwitCountdownRecord::Decode(std::string_view bytes) {
+    Decoder d(bytes, kSize);
+    TwitCountdownRecord r;
+    r.name = d.Text(35);
+    r.days_left = d.Int16();
+    return r;
+}
+
+std::string TwitCountdownRecord::Encode() const {
+    return Encoder(kSize).Text(name, 35).Int16(days_left).Done(kSize);
+}
+
+TopTwitRecord TopTwitRecord::Decode(std::string_view bytes) {
+    Decoder d(bytes, kSize);
+    TopTwitRecord r;
+    r.name = d.Text(33);
+    r.twits = d.Int16();
+    r.mark = d.Int16();
+    return r;
+}
+
+std::string TopTwitRecord::Encode() const {
+    return Encoder(kSize).Text(name, 33).Int16(twits).Int16(mark).Done(kSize);
+}
+
+ConfigRecord ConfigRecord::Decode(std::string_view bytes) {
+    Decoder d(bytes, kSize);
+    ConfigRecord r;
+    r.own_address = d.Text(35);
+    r.route_address = d.Text(35);
+    r.wall_path = d.Text(60);
+    r.ibbs_path = d.Text(60);
+    r.data_path = d.Text(60);
+    r.netmail_path = d.Text(60);
+    r.inbound_path = d.Text(60);
+    r.logs_path = d.Text(60);
+    r.attach_flag = d.Byte();
+    r.reserved = d.Byte();
+    r.coordinator_flag = d.Byte();
+    r.own_zone = d.Int16();
+    r.own_net = d.Int16();
+    r.own_node = d.Int16();
+    r.sysop_name = d.Text(33);
+    r.lockout_days = d.Int16();
+    r.bbs_name = d.Text(34);
+    r.auto_twit_flag = d.Byte();
+    r.backdrop_number = d.Int16();
+    r.multiline_flag = d.Byte();
+    return r;
+}
+
+std::string ConfigRecord::Encode() const {
+    return Encoder(kSize)
+        .Text(own_address, 35)
+        .Text(route_address, 35)
+        .Text(wall_path, 60)
+        .Text(ibbs_path, 60)
+        .Text(data_path, 60)
+        .Text(netmail_path, 60)
+        .Text(inbound_path, 60)
+        .Text(logs_path, 60)
+        .Byte(attach_flag)
+        .Byte(reserved)
+        .Byte(coordinator_flag)
+        .Int16(own_zone)
+        .Int16(own_net)
+        .Int16(own_node)
+        .Text(sysop_name, 33)
+        .Int16(lockout_days)
+        .Text(bbs_name, 34)
+        .Byte(auto_twit_flag)
+        .Int16(backdrop_number)
+        .Byte(multiline_flag)
+        .Done(kSize);
+}
+
+ConfigRecord ConfigRecord::Defaults() {
+    ConfigRecord r;
+    r.own_address = "0:0/0";
+    r.route_address = "0:0/0";
+    r.wall_path = "C:\\XL";
+    r.ibbs_path = "C:\\XL\\IBBS";
+    r.data_path = "C:\\XL\\DATA";
+    r.netmail_path = "C:\\FD\\NETMAIL";
+    r.inbound_path = "C:\\FD\\FILE";
+    r.logs_path = "C:\\XL\\LOG";
+    r.sysop_name = "Full SysOp Name";
+    r.lockout_days = 14;
+    r.bbs_name = "BBS Name";
+    r.backdrop_number = 1;
+    return r;
+}
+
+}  // namespace mx

@@ -1,0 +1,112 @@
+#include "common/text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace mx {
+
+std::string TrimRight(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == ' ') --end;
+    return std::string(text.substr(0, end));
+}
+
+std::string Trim(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size() && text[begin] == ' ') ++begin;
+    return TrimRight(text.substr(begin));
+}
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return Upper(TrimRight(a)) == Upper(TrimRight(b));
+}
+
+std::string FixedField(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+namespace {
+
+// The longest prefix (after leading blanks) that reads as [sign] digits [. digits].
+std::string_view NumberPrefix(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    bool dot = false;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            ++i;
+        } else if (c == '.' && !dot) {
+            dot = true;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return text.substr(start, i - start);
+}
+
+}  // namespace
+
+double ReadDecimal(std::string_view text) {
+    std::string_view number = NumberPrefix(text);
+    bool negative = false;
+    if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
+        negative = number[0] == '-';
+        number.remove_prefix(1);
+    }
+    bool has_digit = false;
+    for (char c : number) has_digit = has_digit || (c >= '0' && c <= '9');
+    if (!has_digit) return 0.0;
+    // from_chars does not take "5." or ".5" in every form: give it both halves.
+    std::string digits(number);
+    if (digits.front() == '.') digits.insert(digits.begin(), '0');
+    if (digits.back() == '.') digits.pop_back();
+    double value = 0.0;
+    auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (result.ec == std::errc::result_out_of_range) value = HUGE_VAL;
+    return negative ? -value : value;
+}
+
+namespace {
+double RoundHalfEven(double value) {
+    double floor = std::floor(value);
+    double diff = value - floor;
+    if (diff > 0.5) return floor + 1.0;
+    if (diff < 0.5) return floor;
+    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+}  // namespace
+
+std::int16_t ReadNumber(std::string_view text) {
+    double value = RoundHalfEven(ReadDecimal(text));
+    if (value > 32767.0) return 32767;
+    if (value < -32768.0) return -32768;
+    return static_cast<std::int16_t>(value);
+}
+
+bool NumberFits16(std::string_view text) {
+    double value = RoundHalfEven(ReadDecimal(text));
+    return value <= 32767.0 && value >= -32768.0;
+}
+
+std::string NumberText(long value) {
+    return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+std::string BareNumber(long value) { return std::to_string(value); }
+
+}  // namespace mx

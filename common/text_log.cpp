@@ -1,0 +1,45 @@
+#include "common/text_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/errors.hpp"
+
+namespace mx {
+
+TextLog::TextLog(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw FileError("open", path_, errno);
+}
+
+TextLog::~TextLog() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TextLog::Write(std::string_view line) {
+    if (fd_ < 0) throw FileError("write", path_, EBADF);
+    std::string bytes(line);
+    bytes += "\r\n";
+    // O_APPEND puts every line at the end of the file as it is now, in one write.
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("write", path_, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TextLog::Close() {
+    if (fd_ >= 0) {
+        int rc = ::close(fd_);
+        fd_ = -1;
+        if (rc != 0) throw FileError("close", path_, errno);
+    }
+}
+
+}  // namespace mx
