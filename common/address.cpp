@@ -24,6 +24,8 @@ Address ParseAddress(std::string_view text) {
             saw_slash = true;
         }
     }
+    // Without a "/" the node is what follows the last ":" (or the whole text).
+    if (!saw_slash) node_start = net_start;
     a.node = number(std::string_view(s).substr(std::min(node_start, s.size())));
     a.well_formed = saw_colon && saw_slash && fits;
     return a;

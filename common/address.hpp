@@ -18,7 +18,8 @@ struct Address {
 
 // At every ":" the zone is the text before it; at every "/" the net is the text from
 // the last ":" on; the node is what follows the last "/" (a point suffix rounds away).
-// The last separator wins.
+// The last separator wins. Without a "/" the node is the text after the last ":" (or
+// the whole text) and the net stays 0; without a ":" the zone stays 0.
 Address ParseAddress(std::string_view text);
 
 }  // namespace mx

@@ -21,7 +21,9 @@ std::string TimeText(const DateTime& when) {
     return buf;
 }
 
-std::string ShortTimeText(const DateTime& when) { return TimeText(when).substr(0, 5); }
+std::string ShortTimeText(const DateTime& when) {
+    return TimeText(when).substr(0, 5);
+}
 
 DateTime SystemClock::Now() const {
     std::time_t now = std::time(nullptr);

@@ -19,7 +19,7 @@ std::string TimeText(const DateTime& when);
 std::string ShortTimeText(const DateTime& when);
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual DateTime Now() const = 0;
     std::string Date() const { return DateText(Now()); }
@@ -29,18 +29,18 @@ public:
 
 // The local time of day from the C library (so faketime can set it in tests).
 class SystemClock final : public Clock {
-public:
+  public:
     DateTime Now() const override;
 };
 
 // A clock that stands still until a test moves it.
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(DateTime when) : when_(when) {}
     DateTime Now() const override { return when_; }
     void Set(DateTime when) { when_ = when; }
 
-private:
+  private:
     DateTime when_;
 };
 

@@ -8,13 +8,13 @@ namespace mx {
 
 // A file operation that failed: what was attempted, on which file, and why.
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(std::string operation, std::string path, int error_number);
     const std::string& operation() const { return operation_; }
     const std::string& path() const { return path_; }
     int error_number() const { return errno_; }
 
-private:
+  private:
     std::string operation_;
     std::string path_;
     int errno_;

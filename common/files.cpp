@@ -25,7 +25,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 std::string FindInDirectory(const std::string& directory, std::string_view bare_name) {
     std::string dir = directory.empty() ? std::string("/") : directory;
     std::string exact = dir + (dir.back() == '/' ? "" : "/") + std::string(bare_name);
-    struct stat st{};
+    struct stat st {};
     if (::stat(exact.c_str(), &st) == 0) return std::string(bare_name);
     DIR* handle = ::opendir(dir.c_str());
     if (handle == nullptr) return std::string(bare_name);
@@ -77,17 +77,21 @@ std::string FilePath(std::string_view directory, std::string_view bare_name) {
     return dir + "/" + name;
 }
 
-std::string LocalPath(std::string_view bare_name) { return FilePath(".", bare_name); }
+std::string LocalPath(std::string_view bare_name) {
+    return FilePath(".", bare_name);
+}
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool IsAbsent(const std::string& path) { return FileSize(path) < 2; }
+bool IsAbsent(const std::string& path) {
+    return FileSize(path) < 2;
+}
 
 std::uint64_t FileSize(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
@@ -198,7 +202,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 }
 
 std::uint64_t RecordFile::Size() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) throw FileError("read", path_, errno);
     return static_cast<std::uint64_t>(st.st_size);
 }
@@ -227,7 +231,8 @@ void RecordFile::WriteMany(std::size_t n, std::string_view bytes) {
 }
 
 void RecordFile::Truncate(std::uint64_t length) {
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) throw FileError("truncate", path_, errno);
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
+        throw FileError("truncate", path_, errno);
 }
 
 void RecordFile::Sync() {
@@ -249,7 +254,8 @@ void RecordFile::Lock() {
         }
         // The file may have been replaced by rename while we waited: then the lock we
         // hold belongs to the old file, and the new one at the path must be locked.
-        struct stat held{}, now{};
+        struct stat held {
+        }, now{};
         if (::fstat(fd_, &held) != 0) throw FileError("lock", path_, errno);
         if (::stat(path_.c_str(), &now) == 0 && now.st_ino == held.st_ino &&
             now.st_dev == held.st_dev) {
@@ -265,8 +271,8 @@ void RecordFile::Unlock() {
     if (fd_ >= 0) ::flock(fd_, LOCK_UN);
 }
 
-std::size_t AppendRecord(const std::string& path, std::size_t record_length,
-                         std::string_view bytes, CountRule rule) {
+std::size_t AppendRecord(const std::string& path, std::size_t record_length, std::string_view bytes,
+                         CountRule rule) {
     RecordFile file(path, record_length);
     RecordLock lock(file);
     std::size_t count = rule == CountRule::kRounded ? file.RoundedCount() : file.CutCount();

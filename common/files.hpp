@@ -42,7 +42,7 @@ std::size_t CutRecordCount(std::uint64_t file_length, std::size_t record_length)
 
 // A random-access file of fixed-length records numbered from 1, no header.
 class RecordFile {
-public:
+  public:
     enum class Mode { kCreate, kExisting };
     // Opens for reading and writing; kCreate makes a missing file, kExisting throws.
     RecordFile(std::string path, std::size_t record_length, Mode mode = Mode::kCreate);
@@ -78,7 +78,7 @@ public:
     void Lock();
     void Unlock();
 
-private:
+  private:
     void OpenFd(Mode mode);
     std::string path_;
     std::size_t length_;
@@ -87,13 +87,13 @@ private:
 
 // Holds the exclusive lock of a RecordFile for a scope.
 class RecordLock {
-public:
+  public:
     explicit RecordLock(RecordFile& file) : file_(file) { file_.Lock(); }
     ~RecordLock() { file_.Unlock(); }
     RecordLock(const RecordLock&) = delete;
     RecordLock& operator=(const RecordLock&) = delete;
 
-private:
+  private:
     RecordFile& file_;
 };
 
@@ -101,18 +101,18 @@ enum class CountRule { kRounded, kCut };
 // Appends one record at count + 1 under the file's lock, so two processes appending
 // at once never take the same number. Creates the file when missing. Returns the
 // record number written.
-std::size_t AppendRecord(const std::string& path, std::size_t record_length,
-                         std::string_view bytes, CountRule rule);
+std::size_t AppendRecord(const std::string& path, std::size_t record_length, std::string_view bytes,
+                         CountRule rule);
 
 // Sequential, buffered reading of records from..count of an open record file.
 class RecordReader {
-public:
+  public:
     RecordReader(const RecordFile& file, std::size_t count, std::size_t first = 1);
     // The next record, or false after the last one.
     bool Next(std::string_view& record);
     std::size_t number() const { return number_; }  // of the record Next returned
 
-private:
+  private:
     const RecordFile& file_;
     std::size_t last_;
     std::size_t number_;
@@ -123,14 +123,14 @@ private:
 
 // Sequential, buffered writing of records from a given record number on.
 class RecordWriter {
-public:
+  public:
     RecordWriter(RecordFile& file, std::size_t first = 1);
     ~RecordWriter();
     void Put(std::string_view record);
     void Flush();
     std::size_t written() const { return written_; }
 
-private:
+  private:
     RecordFile& file_;
     std::size_t next_;
     std::size_t written_ = 0;

@@ -8,7 +8,7 @@ namespace {
 
 // Reads and writes the fields of one record in order; the only place offsets live.
 class Decoder {
-public:
+  public:
     explicit Decoder(std::string_view bytes, std::size_t size) : bytes_(bytes) {
         bytes_.resize(size, '\0');
     }
@@ -26,13 +26,13 @@ public:
     std::uint8_t Byte() { return static_cast<std::uint8_t>(bytes_[pos_++]); }
     char Char() { return bytes_[pos_++]; }
 
-private:
+  private:
     std::string bytes_;
     std::size_t pos_ = 0;
 };
 
 class Encoder {
-public:
+  public:
     explicit Encoder(std::size_t size) { bytes_.reserve(size); }
     Encoder& Text(std::string_view text, std::size_t width) {
         bytes_ += FixedField(text, width);
@@ -57,7 +57,7 @@ public:
         return std::move(bytes_);
     }
 
-private:
+  private:
     std::string bytes_;
 };
 

@@ -15,7 +15,7 @@ namespace mx {
 struct UserRecord {
     static constexpr std::size_t kSize = 61;
     static constexpr std::size_t kNameOffset = 0, kNameWidth = 33;
-    std::string name;        // 33
+    std::string name;  // 33
     std::int16_t twit_count = 0;
     std::string first_date;  // 10, mm-dd-yyyy
     std::string last_date;   // 10
@@ -30,10 +30,10 @@ struct UserRecord {
 struct QuoteRecord {
     static constexpr std::size_t kSize = 143;
     static constexpr std::size_t kPostedByOffset = 62, kPostedByWidth = 35;
-    std::string text;         // 60
+    std::string text;  // 60
     std::int16_t colour = 7;
-    std::string posted_by;    // 35
-    std::string posted_at;    // 34
+    std::string posted_by;  // 35
+    std::string posted_at;  // 34
     char author_twitted = 'N';
     std::string posted_on;    // 10, mm-dd-yyyy
     char continuation = 'N';  // 'Y' for lines 2 and 3 of a post
@@ -108,7 +108,11 @@ struct ConfigRecord {
 
 // A flag byte is on for most readers only when it holds 5; the door's auto-twit test
 // takes any value but 0 as on.
-inline bool FlagIsOn(std::uint8_t flag) { return flag == ConfigRecord::kOn; }
-inline bool FlagIsNotOff(std::uint8_t flag) { return flag != ConfigRecord::kOff; }
+inline bool FlagIsOn(std::uint8_t flag) {
+    return flag == ConfigRecord::kOn;
+}
+inline bool FlagIsNotOff(std::uint8_t flag) {
+    return flag != ConfigRecord::kOff;
+}
 
 }  // namespace mx

@@ -107,6 +107,8 @@ std::string NumberText(long value) {
     return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
 
-std::string BareNumber(long value) { return std::to_string(value); }
+std::string BareNumber(long value) {
+    return std::to_string(value);
+}
 
 }  // namespace mx

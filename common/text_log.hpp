@@ -7,7 +7,7 @@
 namespace mx {
 
 class TextLog {
-public:
+  public:
     // Opens (creating when missing) the log for appending.
     explicit TextLog(std::string path);
     ~TextLog();
@@ -20,7 +20,7 @@ public:
     void Close();
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
 };

@@ -19,7 +19,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+std::string TempDir::operator/(std::string_view name) const {
+    return path_ + "/" + std::string(name);
+}
 
 std::string TempDir::Write(std::string_view name, std::string_view bytes) const {
     std::string p = *this / name;
@@ -36,6 +38,8 @@ std::string TempDir::Read(std::string_view name) const {
     return s.str();
 }
 
-bool TempDir::Exists(std::string_view name) const { return std::filesystem::exists(*this / name); }
+bool TempDir::Exists(std::string_view name) const {
+    return std::filesystem::exists(*this / name);
+}
 
 }  // namespace mx::test

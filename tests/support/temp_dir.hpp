@@ -7,7 +7,7 @@
 namespace mx::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -22,7 +22,7 @@ public:
     std::string Read(std::string_view name) const;
     bool Exists(std::string_view name) const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -1,0 +1,183 @@
+#include "common/files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "common/text_log.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace mx {
+namespace {
+
+TEST(FilePath, TrimsTheDirectoryAndFindsNamesInAnyCase) {
+    test::TempDir dir;
+    dir.Write("player.dat", "x");
+    dir.Write("MxL00005.tbi", "y");
+    EXPECT_EQ(FilePath(dir.path() + "   ", "PLAYER.DAT"), dir / "player.dat");
+    EXPECT_EQ(FilePath(dir.path(), "MXL00005.TBI"), dir / "MxL00005.tbi");
+    // A file that does not exist keeps the name the program gives it.
+    EXPECT_EQ(FilePath(dir.path(), "MURALIX.DAT"), dir / "MURALIX.DAT");
+    // An exact match wins over a case variant.
+    dir.Write("PLAYER.DAT", "z");
+    EXPECT_EQ(FilePath(dir.path(), "PLAYER.DAT"), dir / "PLAYER.DAT");
+    EXPECT_EQ(FilePath("", "MURALIX.LOG"), "/MURALIX.LOG");
+}
+
+TEST(Files, AbsentMeansMissingOrUnderTwoBytes) {
+    test::TempDir dir;
+    EXPECT_TRUE(IsAbsent(dir / "A"));
+    dir.Write("A", "1");
+    EXPECT_TRUE(IsAbsent(dir / "A"));
+    dir.Write("A", "12");
+    EXPECT_FALSE(IsAbsent(dir / "A"));
+    DeleteFile(dir / "A");
+    DeleteFile(dir / "A");  // missing is not an error
+    EXPECT_FALSE(FileExists(dir / "A"));
+}
+
+TEST(Files, RecordCountsRoundOrCut) {
+    struct Case {
+        std::uint64_t length;
+        std::size_t rounded, cut;
+    };
+    const Case cases[] = {{0, 0, 0},  {30, 0, 0}, {31, 1, 0},  {61, 1, 1},
+                          {91, 1, 1}, {92, 2, 1}, {122, 2, 2}, {61 * 1000 + 60, 1001, 1000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundedRecordCount(c.length, 61), c.rounded) << c.length;
+        EXPECT_EQ(CutRecordCount(c.length, 61), c.cut) << c.length;
+    }
+    EXPECT_EQ(RoundedRecordCount(143 + 71, 143), 1u);
+    EXPECT_EQ(RoundedRecordCount(143 + 72, 143), 2u);
+}
+
+TEST(RecordFile, ReadsPastTheEndAsNulAndWritesAtRecordNumbers) {
+    test::TempDir dir;
+    RecordFile f(dir / "R", 4);
+    f.Write(2, "bbbb");
+    EXPECT_EQ(f.Size(), 8u);
+    EXPECT_EQ(f.Read(1), std::string(4, '\0'));
+    EXPECT_EQ(f.Read(2), "bbbb");
+    EXPECT_EQ(f.Read(3), std::string(4, '\0'));
+    f.Write(1, "aa");
+    EXPECT_EQ(dir.Read("R"), std::string("aa\0\0bbbb", 8));
+    EXPECT_THROW(RecordFile(dir / "missing", 4, RecordFile::Mode::kExisting), FileError);
+}
+
+TEST(RecordFile, BufferedReaderAndWriterCoverEveryRecord) {
+    test::TempDir dir;
+    RecordFile f(dir / "R", 143);
+    const std::size_t n = 5000;  // more than one buffer
+    {
+        RecordWriter w(f);
+        for (std::size_t i = 0; i < n; ++i)
+            w.Put(std::string(143, static_cast<char>('a' + i % 26)));
+        w.Flush();
+    }
+    EXPECT_EQ(f.CutCount(), n);
+    RecordReader r(f, f.CutCount());
+    std::string_view rec;
+    std::size_t seen = 0;
+    while (r.Next(rec)) {
+        ASSERT_EQ(rec, std::string(143, static_cast<char>('a' + seen % 26)));
+        ++seen;
+        EXPECT_EQ(r.number(), seen);
+    }
+    EXPECT_EQ(seen, n);
+}
+
+TEST(AppendRecord, UsesTheCountRuleAndCreatesTheFile) {
+    test::TempDir dir;
+    EXPECT_EQ(AppendRecord(dir / "Q", 10, "0123456789", CountRule::kRounded), 1u);
+    dir.Write("Q", std::string(15, 'x'));  // one record and a half: rounds to 2
+    EXPECT_EQ(AppendRecord(dir / "Q", 10, "0123456789", CountRule::kRounded), 3u);
+    dir.Write("C", std::string(15, 'x'));
+    EXPECT_EQ(AppendRecord(dir / "C", 10, "0123456789", CountRule::kCut), 2u);
+    EXPECT_EQ(dir.Read("C").substr(10), "0123456789");
+}
+
+TEST(AppendRecord, ConcurrentProcessesNeverShareARecordNumber) {
+    test::TempDir dir;
+    const int kProcesses = 6, kEach = 150;
+    std::string path = dir / "MURALIX.DAT";
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kEach; ++i) {
+                std::string rec(143, ' ');
+                std::string tag = std::to_string(p) + ":" + std::to_string(i);
+                rec.replace(0, tag.size(), tag);
+                AppendRecord(path, 143, rec, CountRule::kRounded);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(status, 0);
+    }
+    std::string all = dir.Read("MURALIX.DAT");
+    ASSERT_EQ(all.size(), 143u * kProcesses * kEach);
+    std::set<std::string> tags;
+    for (std::size_t i = 0; i < all.size(); i += 143) tags.insert(all.substr(i, 10));
+    EXPECT_EQ(tags.size(), static_cast<std::size_t>(kProcesses * kEach));
+}
+
+TEST(ReplaceFile, RenamesOverTheTargetAndReportsFailures) {
+    test::TempDir dir;
+    dir.Write("NEW", "new");
+    dir.Write("OLD", "old");
+    ReplaceFile(dir / "NEW", dir / "OLD");
+    EXPECT_EQ(dir.Read("OLD"), "new");
+    EXPECT_FALSE(dir.Exists("NEW"));
+    try {
+        ReplaceFile(dir / "NOPE", dir / "OLD");
+        FAIL() << "no exception";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("NOPE"), std::string::npos);
+        EXPECT_EQ(e.error_number(), ENOENT);
+    }
+}
+
+TEST(ReplaceFile, CrossesFileSystemsByCopyAndRename) {
+    // /dev/shm is a tmpfs on Linux machines; skip where it is not a separate file system.
+    if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm";
+    test::TempDir dir;
+    std::string source = "/dev/shm/muralix-replace-" + std::to_string(getpid());
+    {
+        RecordFile s(source, 1);
+        s.WriteMany(1, "moved across");
+    }
+    dir.Write("TARGET", "old");
+    ReplaceFile(source, dir / "TARGET");
+    EXPECT_EQ(dir.Read("TARGET"), "moved across");
+    EXPECT_FALSE(FileExists(source));
+}
+
+TEST(TextLog, AppendsLinesWithCrLfAtTheEnd) {
+    test::TempDir dir;
+    dir.Write("MURALIX.LOG", "old\r\n");
+    {
+        TextLog log(dir / "MURALIX.LOG");
+        log.Write("first");
+        TextLog other(dir / "MURALIX.LOG");  // another program appending meanwhile
+        other.Write("other");
+        log.Write(kLogSeparator);
+    }
+    EXPECT_EQ(dir.Read("MURALIX.LOG"), "old\r\nfirst\r\nother\r\n" + std::string(71, '=') + "\r\n");
+}
+
+TEST(SplitLines, TakesEveryKindOfLineEnd) {
+    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
+    EXPECT_TRUE(SplitLines("").empty());
+}
+
+}  // namespace
+}  // namespace mx

@@ -1,0 +1,115 @@
+#include "common/pack.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/files.hpp"
+#include "common/records.hpp"
+#include "common/text.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace mx {
+namespace {
+
+constexpr KeyField kPostedBy{QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth};
+
+std::string Quote(const std::string& text, const std::string& by) {
+    QuoteRecord q;
+    q.text = text;
+    q.posted_by = by;
+    q.posted_at = "BBS";
+    q.posted_on = "01-15-1998";
+    return q.Encode();
+}
+
+std::vector<std::string> Texts(const std::string& bytes) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + QuoteRecord::kSize <= bytes.size(); i += QuoteRecord::kSize) {
+        out.push_back(TrimRight(QuoteRecord::Decode(bytes.substr(i, QuoteRecord::kSize)).text));
+    }
+    return out;
+}
+
+TEST(PackDatabase, KeepsUnmarkedRecordsInOrderAndDropsEveryFormOfTheMark) {
+    test::TempDir dir;
+    std::string db = Quote("one", "Jo") + Quote("two", "<DELETED>") + Quote("three", "Al") +
+                     Quote("four", "<deleted>   ") + Quote("five", "Bo") +
+                     Quote("six", " <DELETED>");
+    dir.Write("MURALIX.DAT", db + "partial");  // a trailing partial record is dropped
+    PackResult r =
+        PackDatabase(dir / "MURALIX.DAT", dir / "MURALIX.PAK", QuoteRecord::kSize, kPostedBy);
+    EXPECT_EQ(r.kept, 4u);
+    EXPECT_EQ(r.dropped, 2u);
+    EXPECT_TRUE(r.replaced);
+    // " <DELETED>" with a leading blank is not the mark.
+    EXPECT_EQ(Texts(dir.Read("MURALIX.DAT")),
+              (std::vector<std::string>{"one", "three", "five", "six"}));
+    EXPECT_EQ(dir.Read("MURALIX.DAT").size(), 4 * QuoteRecord::kSize);
+    EXPECT_FALSE(dir.Exists("MURALIX.PAK"));
+}
+
+TEST(PackDatabase, WhenNothingIsKeptTheDatabaseGoesAndAnEmptyPackFileStays) {
+    test::TempDir dir;
+    dir.Write("MURALIX.DAT", Quote("a", "<DELETED>") + Quote("b", "<DELETED>"));
+    PackResult r =
+        PackDatabase(dir / "MURALIX.DAT", dir / "MURALIX.PAK", QuoteRecord::kSize, kPostedBy);
+    EXPECT_EQ(r.kept, 0u);
+    EXPECT_FALSE(r.replaced);
+    EXPECT_FALSE(dir.Exists("MURALIX.DAT"));
+    ASSERT_TRUE(dir.Exists("MURALIX.PAK"));
+    EXPECT_EQ(dir.Read("MURALIX.PAK").size(), 0u);
+}
+
+TEST(PackDatabase, ALeftoverPackFileIsEmptiedFirst) {
+    test::TempDir dir;
+    dir.Write("MURALIX.PAK", Quote("stale1", "X") + Quote("stale2", "X") + Quote("stale3", "X"));
+    dir.Write("MURALIX.DAT", Quote("keep", "Jo") + Quote("gone", "<DELETED>"));
+    PackDatabase(dir / "MURALIX.DAT", dir / "MURALIX.PAK", QuoteRecord::kSize, kPostedBy);
+    EXPECT_EQ(Texts(dir.Read("MURALIX.DAT")), (std::vector<std::string>{"keep"}));
+}
+
+TEST(PackDatabase, ACrashBeforeTheReplacementLosesNothing) {
+    test::TempDir dir;
+    std::string original = Quote("keep", "Jo") + Quote("gone", "<DELETED>") + Quote("also", "Al");
+    dir.Write("MURALIX.DAT", original);
+    struct Crash {};
+    EXPECT_THROW(PackDatabase(dir / "MURALIX.DAT", dir / "MURALIX.PAK", QuoteRecord::kSize,
+                              kPostedBy, [] { throw Crash{}; }),
+                 Crash);
+    // The old database is whole and the pack file holds every kept record.
+    EXPECT_EQ(dir.Read("MURALIX.DAT"), original);
+    EXPECT_EQ(Texts(dir.Read("MURALIX.PAK")), (std::vector<std::string>{"keep", "also"}));
+    // The next run packs again from the intact database.
+    PackDatabase(dir / "MURALIX.DAT", dir / "MURALIX.PAK", QuoteRecord::kSize, kPostedBy);
+    EXPECT_EQ(Texts(dir.Read("MURALIX.DAT")), (std::vector<std::string>{"keep", "also"}));
+}
+
+TEST(PackDatabase, AnAppendWaitingOnTheLockLandsInThePackedDatabase) {
+    test::TempDir dir;
+    dir.Write("MURALIX.DAT", Quote("keep", "Jo") + Quote("gone", "<DELETED>"));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = -1;
+    PackDatabase(dir / "MURALIX.DAT", dir / "MURALIX.PAK", QuoteRecord::kSize, kPostedBy, [&] {
+        // Another process appends while the pack holds the lock.
+        child = fork();
+        if (child == 0) {
+            char c = 1;
+            (void)!write(ready[1], &c, 1);
+            AppendRecord(dir / "MURALIX.DAT", QuoteRecord::kSize, Quote("late", "Al"),
+                         CountRule::kRounded);
+            _exit(0);
+        }
+        char c;
+        (void)!read(ready[0], &c, 1);
+        usleep(100 * 1000);  // let the child block on the lock
+    });
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Texts(dir.Read("MURALIX.DAT")), (std::vector<std::string>{"keep", "late"}));
+}
+
+}  // namespace
+}  // namespace mx
