@@ -104,7 +104,9 @@ bool NumberFits16(std::string_view text) {
 }
 
 std::string NumberText(long value) {
-    return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+    std::string text = std::to_string(value);
+    if (value >= 0) text.insert(text.begin(), ' ');
+    return text;
 }
 
 std::string BareNumber(long value) {
