@@ -1,0 +1,55 @@
+// mx-maint: the nightly maintenance of the wall, run in the wall directory.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "common/clock.hpp"
+#include "common/console.hpp"
+#include "common/files.hpp"
+#include "maint/run.hpp"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: mx-maint [--help | --version]\n"
+    "Run in the wall directory (the one holding MURALIX.CFG), usually from a nightly\n"
+    "event: expires old quotes and idle users, counts twit lockouts down, packs the\n"
+    "databases and rebuilds the top-twits list. Progress goes to MURALIX.LOG.\n"
+    "Exit status: 0 after a complete run, 1 when it stopped on a failure, 2 on a bad\n"
+    "argument.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage.data(), stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("mx-maint %s\n", MURALIX_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "mx-maint: unknown argument \"%s\" (see mx-maint --help)\n", argv[i]);
+        return 2;
+    }
+
+    mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));
+    try {
+        mx::SystemClock clock;
+        mx::maint::RunMaintenance(console, clock, mx::LocalPath("MURALIX.CFG"));
+        console.Restore();
+        return 0;
+    } catch (const std::exception& failure) {
+        try {
+            console.Restore();
+        } catch (const std::exception&) {
+            // The stop message below matters more than the screen.
+        }
+        std::fprintf(stderr, "mx-maint: %s\n", failure.what());
+        return 1;
+    }
+}

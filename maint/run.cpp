@@ -1,0 +1,100 @@
+#include "maint/run.hpp"
+
+#include "common/config.hpp"
+#include "common/files.hpp"
+#include "common/text.hpp"
+#include "maint/quote_expiry.hpp"
+#include "maint/top_twits.hpp"
+#include "maint/user_expiry.hpp"
+
+namespace mx::maint {
+
+namespace {
+
+// The record, or ConfigMissing with the file and the reason; a file too short for the
+// whole record would leave the paths to chance, so it counts as missing too.
+ConfigRecord LoadConfig(const std::string& path) {
+    if (!FileExists(path)) throw ConfigMissing(path + ": the configuration file is missing");
+    std::uint64_t size = FileSize(path);
+    if (size < ConfigRecord::kSize) {
+        throw ConfigMissing(path + ": the configuration file is too short (" +
+                            std::to_string(size) + " bytes, the record needs " +
+                            std::to_string(ConfigRecord::kSize) + ")");
+    }
+    std::optional<ConfigRecord> config = ReadConfig(path);
+    if (!config) throw ConfigMissing(path + ": the configuration file is missing");
+    return *config;
+}
+
+struct SummaryLine {
+    long MaintenanceTotals::*counter;
+    std::string_view label;
+};
+constexpr SummaryLine kSummary[] = {
+    {&MaintenanceTotals::quotes_deleted, " Quotes Deleted"},
+    {&MaintenanceTotals::users_deleted, " Users Deleted"},
+    {&MaintenanceTotals::twitted_users_updated, " Twitted Users Updated"},
+    {&MaintenanceTotals::new_twitted_users, " New Twitted Users"},
+};
+
+void PrintSummary(Console& console, const MaintenanceTotals& totals) {
+    console.PrintLine();
+    for (const SummaryLine& line : kSummary) {
+        console.SetColour(10);
+        console.Print("#");
+        console.SetColour(15);
+        console.Print(NumberText(totals.*line.counter));
+        console.SetColour(11);
+        console.PrintLine(line.label);
+    }
+}
+
+}  // namespace
+
+std::string RunState::DataFile(std::string_view bare_name) const {
+    return FilePath(config.wall_path, bare_name);
+}
+
+void RunState::Announce(int colour, std::string_view line) {
+    console.SetColour(colour);
+    console.PrintLine(line);
+    log.Write(line);
+}
+
+std::size_t CountOrDelete(RecordFile& database) {
+    RecordLock lock(database);
+    std::size_t count = database.CutCount();
+    if (count == 0) DeleteFile(database.path());
+    return count;
+}
+
+MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
+                                 const std::string& config_path) {
+    console.ClearScreen();
+    console.SetColour(7);
+    console.PrintLine(kTitle);
+    console.PrintLine();
+
+    ConfigRecord config = LoadConfig(config_path);
+    TextLog log(FilePath(config.logs_path, "MURALIX.LOG"));
+    DateTime started = clock.Now();
+    log.Write(kLogSeparator);
+    log.Write("# MURALIX Maintainance Started on " + DateText(started) + " at " +
+              TimeText(started));
+
+    RunState run(config, DateText(started), log, console);
+    RunQuotePhase(run);
+    RunUserPhase(run);
+    RebuildTopTwits(run.DataFile("PLAYER.DAT"), run.DataFile("MURALIX.TTT"));
+
+    PrintSummary(console, run.totals);
+    console.SetColour(10);
+    console.PrintLine();
+    run.Announce(10, "# Maintainance Completed Sucessfully");
+    log.Close();
+    console.SetColour(7);
+    console.Flush();
+    return run.totals;
+}
+
+}  // namespace mx::maint

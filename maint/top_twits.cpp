@@ -1,0 +1,45 @@
+#include "maint/top_twits.hpp"
+
+#include <algorithm>
+
+#include "common/files.hpp"
+#include "common/text.hpp"
+
+namespace mx::maint {
+
+namespace {
+constexpr std::int16_t kUserMark = 8;
+}  // namespace
+
+TopTwitsTable::TopTwitsTable() {
+    rows_.fill(TopTwitRecord{std::string(kNoOneYet), 0, 0});
+}
+
+void TopTwitsTable::Offer(std::string_view name, int twits) {
+    if (twits < 1) return;
+    // The first row with a lower count; filler rows count 0, so they always give way.
+    auto slot = std::find_if(rows_.begin(), rows_.end(),
+                             [twits](const TopTwitRecord& row) { return row.twits < twits; });
+    if (slot == rows_.end()) return;
+    std::move_backward(slot, rows_.end() - 1, rows_.end());
+    *slot = TopTwitRecord{std::string(name), static_cast<std::int16_t>(twits), kUserMark};
+}
+
+void RebuildTopTwits(const std::string& users, const std::string& top_twits) {
+    TopTwitsTable table;
+    {
+        RecordFile file(users, UserRecord::kSize);
+        RecordReader reader(file, file.CutCount());
+        std::string_view bytes;
+        while (reader.Next(bytes)) {
+            UserRecord user = UserRecord::Decode(bytes);
+            table.Offer(TrimRight(user.name), user.twit_count);
+        }
+        file.Close();
+    }
+    RecordFile file(top_twits, TopTwitRecord::kSize);
+    for (std::size_t k = 0; k < kTopTwitRows; ++k) file.Write(k + 1, table.rows()[k].Encode());
+    file.Close();
+}
+
+}  // namespace mx::maint
