@@ -1,0 +1,43 @@
+#include "door/filter.hpp"
+
+#include "common/files.hpp"
+#include "common/text.hpp"
+#include "door/session.hpp"
+
+namespace door {
+
+std::vector<std::string> ReadBadWords(const std::string& path) {
+    std::vector<std::string> entries;
+    for (auto& line : mx::SplitLines(mx::ReadTextFile(path))) {
+        std::string entry = mx::TrimRight(line);
+        if (!mx::Trim(entry).empty()) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+int MaskBadWords(std::string& text, const std::vector<std::string>& entries) {
+    int hits = 0;
+    for (const auto& raw : entries) {
+        if (mx::Trim(raw).empty()) continue;  // a lone blank would match every line
+        const std::string entry = mx::Upper(mx::TrimRight(raw)) + ' ';
+        // Every position is tested against the line as it stood when this entry began.
+        const std::string subject = mx::Upper(text) + ' ';
+        const std::size_t length = entry.size();
+        for (std::size_t i = 0; i + length <= subject.size(); ++i) {
+            if (subject.compare(i, length, entry) != 0) continue;
+            ++hits;
+            for (std::size_t k = 0; k + 1 < length && i + k < text.size(); ++k) text[i + k] = '*';
+        }
+    }
+    return hits;
+}
+
+void FilterLine(Session& session, std::string& text) {
+    const auto entries = ReadBadWords(session.Path(kBadWordFile));
+    if (MaskBadWords(text, entries) > 0 && session.settings.auto_twit) {
+        session.user.twit_flag = 'Y';
+        session.WriteUser();
+    }
+}
+
+}  // namespace door

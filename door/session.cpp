@@ -1,0 +1,190 @@
+#include "door/session.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include "common/text.hpp"
+
+namespace door {
+
+namespace {
+
+struct Backdrop {
+    int number;
+    std::string_view file;
+    int background;
+};
+constexpr Backdrop kBackdrops[] = {
+    {1, "1.SCN", 7}, {2, "2.SCN", 6}, {3, "3.SCN", 7}, {4, "4.SCN", 7}, {5, "5.SCN", 6},
+};
+
+struct ScreenBlock {
+    std::string_view file;
+    std::size_t size;
+};
+constexpr ScreenBlock kScreenBlocks[] = {
+    {"0.SCN", 2965}, {"1.SCN", 2309}, {"2.SCN", 2094},
+    {"3.SCN", 1844}, {"4.SCN", 1844}, {"5.SCN", 1839},
+};
+
+constexpr std::string_view kExitedLine = " Exited MURALIX at ";
+
+}  // namespace
+
+Settings SettingsFrom(const mx::ConfigRecord& config) {
+    Settings s;
+    s.logs_path = mx::TrimRight(config.logs_path);
+    s.lockout_days = config.lockout_days;
+    s.bbs_name = mx::TrimRight(config.bbs_name);
+    s.auto_twit = mx::FlagIsNotOff(config.auto_twit_flag);
+    s.multiline = mx::FlagIsOn(config.multiline_flag);
+    const Backdrop* chosen = &kBackdrops[0];
+    for (const auto& b : kBackdrops) {
+        if (b.number == config.backdrop_number) chosen = &b;
+    }
+    s.backdrop_number = chosen->number;
+    s.backdrop_file = std::string(chosen->file);
+    s.backdrop_background = chosen->background;
+    return s;
+}
+
+std::size_t ScreenBlockSize(std::string_view screen_file) {
+    for (const auto& b : kScreenBlocks) {
+        if (b.file == screen_file) return b.size;
+    }
+    return 0;
+}
+
+std::string Shown(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) c = '?';
+    }
+    return out;
+}
+
+std::string Spaced(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += ' ';
+    out += text;
+    out += ' ';
+    return out;
+}
+
+int ShownColour(int colour) {
+    return colour >= 0 && colour <= 15 ? colour : 7;
+}
+
+Session::Session(kit::DoorKit& kit, const mx::Clock& clock, std::string dir)
+    : caller(kit.CallerName()), kit_(kit), clock_(clock), dir_(std::move(dir)) {}
+
+Session::~Session() = default;
+
+std::string Session::Path(std::string_view bare_name) const {
+    return mx::FilePath(dir_, bare_name);
+}
+
+void Session::WriteUser() {
+    if (!users || user_number == 0) return;
+    users->Write(user_number, user.Encode());
+}
+
+void Session::OpenLog() {
+    // A blank log directory means the wall directory rather than the root.
+    std::string dir = settings.logs_path.empty() ? dir_ : settings.logs_path;
+    log_ = std::make_unique<mx::TextLog>(mx::FilePath(dir, "MURALIX.LOG"));
+}
+
+void Session::WriteLogLine(std::string_view text) {
+    if (log_) log_->Write(text);
+}
+
+void Session::ShowScreenFile(std::string_view screen_file) {
+    kit_.ClearScreen();
+    std::size_t block = ScreenBlockSize(screen_file);
+    std::ifstream in(Path(screen_file), std::ios::binary);
+    if (!in) return;  // a missing screen leaves the cleared screen
+    std::string bytes(block, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(block));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    kit_.SendText(bytes);
+}
+
+void Session::WaitForEnter() {
+    WaitForKey("\r");
+}
+
+char Session::WaitForKey(std::string_view accepted) {
+    for (;;) {
+        std::string key = kit_.PollKey();
+        if (kit_.CarrierLost()) CarrierExit();
+        if (key.size() != 1) continue;
+        char k = mx::Upper(key)[0];
+        if (accepted.find(k) != std::string_view::npos) return k;
+    }
+}
+
+void Session::SetColour(int foreground, int background) {
+    kit_.SetColour(foreground, background == kBackdrop ? settings.backdrop_background : background);
+}
+
+void Session::Centred(int row, std::string_view text) {
+    kit_.MoveCursor(row, 1);
+    kit_.SendText(kit_.CentreText(text));
+}
+
+void Session::Draw(const Cell& cell) {
+    SetColour(cell.foreground, cell.background);
+    if (cell.column == kCentred) {
+        Centred(cell.row, cell.text);
+    } else {
+        kit_.MoveCursor(cell.row, cell.column);
+        kit_.SendText(cell.text);
+    }
+}
+
+void Session::Draw(std::span<const Cell> cells) {
+    for (const auto& cell : cells) Draw(cell);
+}
+
+void Session::ExitUpdate() {
+    user.name = caller;
+    user.last_time = clock_.ShortTime();
+    user.last_date = clock_.Date();
+    WriteUser();
+    WriteLogLine("> " + mx::Upper(caller) + std::string(kExitedLine) + clock_.Time());
+    if (users) users->Close();
+    users.reset();
+    if (log_) log_->Close();
+    log_.reset();
+}
+
+void Session::NormalExit() {
+    kit_.ClearScreen();
+    const std::string returning = "Returning You To " + Shown(settings.bbs_name);
+    const Cell cells[] = {
+        {8, kCentred, 10, 0, "Thank You For Using MURALIX"},
+        {9, kCentred, 14, 0, returning},
+    };
+    Draw(cells);
+    kit_.DelayTicks(36);
+    ExitUpdate();
+    LeaveThroughKit();
+}
+
+void Session::CarrierExit() {
+    // Before the log is open (title screen, new-user notice) nothing is written.
+    if (log_) ExitUpdate();
+    LeaveThroughKit();
+}
+
+void Session::LeaveThroughKit() {
+    kit_.ExitDoor();
+    throw kit::DoorExit{0};  // only reached with a kit whose ExitDoor returned
+}
+
+}  // namespace door
