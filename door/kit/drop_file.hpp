@@ -1,0 +1,63 @@
+// Drop files: what the BBS tells the door about the caller, read from the file it
+// wrote. The kind is known by the file name (any case).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+enum class LineKind {
+    kLocal,   // the console is the caller (no drop file, or /LOCAL)
+    kStdio,   // the caller is on stdin/stdout
+    kSocket,  // an inherited telnet socket
+};
+
+// What the kit knows about the caller.
+struct Session {
+    std::string kind;  // "DOOR32.SYS", "DORINFO", ... ("LOCAL" in local mode)
+    std::string caller_name = "Unknown";
+    int graphics_mode = 1;  // 0 plain, 1 ANSI, 2 AVATAR
+    int minutes_left = 30;
+    int node = 1;
+    LineKind line = LineKind::kLocal;
+    int socket_fd = -1;
+    // Every field read, as "name" = "value", for the --debug dump.
+    std::vector<std::pair<std::string, std::string>> fields;
+    // Things the host wrote wrong that were worked around (for the kit's log).
+    std::vector<std::string> warnings;
+};
+
+// A drop file that cannot be used; the message names the file (and the line).
+class DropFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The session of local mode: "Unknown", ANSI, 30 minutes.
+Session LocalSession();
+
+// The drop-file kind of a file name ("DOOR32.SYS", "DORINFO", "DOOR.SYS", "INFO.BBS",
+// "CALLINFO.BBS", "SFDOORS.DAT", "CHAIN.TXT", "PCBOARD.SYS", "DOBBS.BAT"), or "" when
+// the name is not one of them.
+std::string DropFileKind(const std::string& file_name);
+
+// The path of a known drop file: path itself when it is a file of a known kind, the
+// first known drop file inside it when it is a directory (DOOR32.SYS first). Empty
+// when there is none.
+std::string FindDropFile(const std::string& path);
+
+// Reads the drop file at path (a file of a known kind). Throws DropFileError.
+Session ReadDropFile(const std::string& path);
+// The same from bytes already read (kind from the file name in path).
+Session ParseDropFile(const std::string& path, const std::string& bytes);
+
+// Minutes as hosts write them, made sane: a value above a day is taken as seconds,
+// then it is kept within kMinMinutes..kMaxMinutes.
+inline constexpr int kMinMinutes = 5;
+inline constexpr int kMaxMinutes = 480;
+int SaneMinutes(long minutes, std::vector<std::string>* warnings = nullptr);
+
+}  // namespace kit

@@ -1,0 +1,210 @@
+// The door kit over a caller's line: drop file, ANSI/AVATAR output, keys, time limits.
+//
+// A door's main() goes like this:
+//
+//   int main(int argc, char** argv) {
+//       std::unique_ptr<kit::Kit> k;
+//       try {
+//           k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, "MXKIT.LOG"});
+//       } catch (const kit::KitError& e) {
+//           // status 0: --help or --version, the text goes to stdout;
+//           // otherwise the start failed (missing drop file, ...): the message to stderr
+//           (e.status() == 0 ? std::cout : std::cerr) << e.what() << "\n";
+//           return e.status();
+//       }
+//       try {
+//           RunVisit(*k, ...);
+//       } catch (const kit::DoorExit& e) {
+//           k->Restore();
+//           return e.status;
+//       }
+//       k->Restore();
+//   }
+//
+// Restore() is also run by the Kit's destructor, at exit() and on SIGTERM/SIGINT, so
+// the terminal is given back on every way out.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/kit/door_kit.hpp"
+#include "door/kit/drop_file.hpp"
+#include "door/kit/line.hpp"
+
+namespace kit {
+
+class ScriptLine;
+
+// Exit statuses of the ways the kit ends a program by itself.
+inline constexpr int kExitCarrierLost = 1;
+inline constexpr int kExitTimeLimit = 2;
+inline constexpr int kExitInactivity = 3;
+
+// The notices sent before the kit ends the program.
+inline constexpr std::string_view kTimeLimitNotice = "Your time is up. Returning you to the BBS.";
+inline constexpr std::string_view kInactivityNotice =
+    "Inactivity time-out. Returning you to the BBS.";
+
+// A start that cannot go on (status > 0), or --help / --version (status 0, the text to
+// print in what()).
+class KitError : public std::runtime_error {
+  public:
+    KitError(const std::string& message, int status)
+        : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+  private:
+    int status_;
+};
+
+// Monotonic time for the kit's waits and limits; tests use ManualClock.
+class MonoClock {
+  public:
+    virtual ~MonoClock() = default;
+    virtual std::chrono::milliseconds Now() = 0;
+    virtual void Sleep(std::chrono::milliseconds duration) = 0;
+};
+
+// steady_clock and relative sleeps (safe under faketime with a real monotonic clock).
+class SteadyMonoClock final : public MonoClock {
+  public:
+    std::chrono::milliseconds Now() override;
+    void Sleep(std::chrono::milliseconds duration) override;
+};
+
+// Moves only when told to; Sleep adds to the time at once.
+class ManualClock final : public MonoClock {
+  public:
+    std::chrono::milliseconds Now() override { return now_; }
+    void Sleep(std::chrono::milliseconds duration) override { now_ += duration; }
+    void Advance(std::chrono::milliseconds duration) { now_ += duration; }
+
+  private:
+    std::chrono::milliseconds now_{0};
+};
+
+// The kit's diagnostics log: created only when a line is written to it.
+class KitLog {
+  public:
+    explicit KitLog(std::string path = {}) : path_(std::move(path)) {}
+    void Write(std::string_view line);
+    const std::vector<std::string>& lines() const { return lines_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;  // empty: kept in memory only
+    std::vector<std::string> lines_;
+};
+
+struct KitOptions {
+    std::chrono::seconds inactivity{300};
+    // Sleeps in DelayTicks are only recorded, not slept (tests).
+    bool record_delays = false;
+    // The local console shows a status line (socket caller, terminal on stdout).
+    bool status_line = false;
+    int status_fd = -1;
+    bool status_utf8 = false;
+    std::string program;  // shown on the status line
+};
+
+class Kit final : public DoorKit {
+  public:
+    Kit(Session session, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
+        KitOptions options, std::shared_ptr<KitLog> log = nullptr);
+    ~Kit() override;
+
+    std::string CallerName() const override { return session_.caller_name; }
+    int GraphicsMode() const override { return session_.graphics_mode; }
+    void SendText(std::string_view text) override;
+    void SendLine(std::string_view text) override;
+    void ClearScreen() override;
+    void SetColour(int foreground, int background) override;
+    void MoveCursor(int row, int column) override;
+    std::string CentreText(std::string_view text) override;
+    std::string PollKey() override;
+    bool CarrierLost() override;
+    std::string InputField(std::string_view prompt, int foreground, int background,
+                           int width) override;
+    [[noreturn]] void ExitDoor() override;
+    void SetStatusLabel(int slot, std::string_view text) override;
+    void WatchCarrier(bool on) override { watch_carrier_ = on; }
+    void DelayTicks(long ticks) override;
+    bool FileExists(const std::string& name) override;
+    void ShowLocalCursor(bool on) override;
+
+    // Colours reset and the line given back (terminal modes); safe to call twice.
+    void Restore();
+
+    const Session& session() const { return session_; }
+    MonoClock& clock() { return *clock_; }
+    KitLog& log() { return *log_; }
+    // Ticks asked of DelayTicks so far (all of them, slept or only recorded).
+    long ticks_delayed() const { return ticks_delayed_; }
+    // The labels of the status line, by slot.
+    const std::vector<std::string>& status_labels() const { return labels_; }
+
+  private:
+    void Send(std::string_view bytes);
+    void Fill();
+    std::string TakeKey();
+    void CheckLimits();
+    [[noreturn]] void EndWith(std::string_view notice, int status);
+    std::string ColourBytes(int foreground, int background);
+    void DrawStatusLine();
+
+    Session session_;
+    std::unique_ptr<Line> line_;
+    std::unique_ptr<MonoClock> clock_;
+    KitOptions options_;
+    std::shared_ptr<KitLog> log_;
+    std::string input_;      // bytes read, not yet taken as keys
+    bool after_cr_ = false;  // an LF or NUL right after CR belongs to the same Enter
+    int foreground_ = -1;    // -1: not known (after a clear screen)
+    int background_ = -1;
+    bool watch_carrier_ = false;
+    bool restored_ = false;
+    long ticks_delayed_ = 0;
+    std::chrono::milliseconds started_{0};
+    std::chrono::milliseconds last_key_{0};
+    std::chrono::milliseconds last_status_{0};
+    std::vector<std::string> labels_;
+};
+
+// A Kit over a ScriptLine for tests: the caller's name and graphics mode given, 30
+// minutes, a ManualClock, delays recorded and not slept, the log kept in memory.
+// line_out points at the kit's line (owned by the kit).
+std::unique_ptr<Kit> MakeTestKit(ScriptLine*& line_out, std::string caller_name,
+                                 int graphics_mode = 1, std::string input = {});
+
+struct StartOptions {
+    std::string program;  // for --version and the status line
+    std::string version;
+    std::string log_name = "MXKIT.LOG";  // in the current directory
+};
+
+// The kit's part of a door's --help.
+std::string KitOptionHelp();
+
+// What the command line asks of the kit.
+struct CommandLine {
+    bool local = false;
+    std::string drop_path;  // a file or a directory
+    int node = 0;           // 0: from the drop file
+    bool debug = false;
+    std::chrono::seconds inactivity{300};
+    bool help = false;
+    bool version = false;
+};
+// Throws KitError (status 1) on an option it cannot read.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// Reads the command line and the drop file, opens the caller's line (raw mode on a
+// terminal), installs SIGHUP/SIGPIPE/SIGTERM handling. Throws KitError.
+std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options);
+
+}  // namespace kit

@@ -1,0 +1,54 @@
+// The caller's line: bytes in and out, and whether the carrier is still there. The kit
+// decodes keys and encodes screens above it; a line only moves bytes.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+class Line {
+  public:
+    virtual ~Line() = default;
+    // Appends to out what arrives within wait (at once when bytes are waiting). Marks the
+    // carrier lost on end of input, a reset or a hang-up.
+    virtual void Read(std::string& out, std::chrono::milliseconds wait) = 0;
+    // Sends all the bytes (a broken pipe or reset marks the carrier lost).
+    virtual void Write(std::string_view bytes) = 0;
+    virtual bool Lost() const = 0;
+    // Puts the line back as it was found (terminal modes); safe to call twice.
+    virtual void Restore() {}
+};
+
+// stdio: keys from in_fd, output to out_fd, raw bytes both ways. When in_fd is a
+// terminal it is switched to raw mode until Restore. utf8_out: CP437 above 127 is
+// sent as UTF-8 (the local console); UTF-8 keys are turned back into CP437.
+std::unique_ptr<Line> MakeStdioLine(int in_fd, int out_fd, bool utf8_out = false);
+
+// An inherited telnet socket: IAC commands stripped from input (also when split across
+// reads), 0xFF doubled on output; the socket's flags are left as found.
+std::unique_ptr<Line> MakeSocketLine(int fd);
+
+// True when fd is an open socket.
+bool IsSocket(int fd);
+
+// Set from the SIGHUP handler: every line reports the carrier lost once it is set.
+void NoteHangup();
+bool HangupSeen();
+
+// Telnet input filter, kept apart so split sequences can be tested byte by byte.
+class TelnetFilter {
+  public:
+    // Appends the data bytes of raw (commands removed) to out.
+    void Feed(std::string_view raw, std::string& out);
+    // 0xFF doubled.
+    static std::string Escape(std::string_view data);
+
+  private:
+    enum class State { kData, kIac, kOption, kSub, kSubIac };
+    State state_ = State::kData;
+};
+
+}  // namespace kit

@@ -1,0 +1,49 @@
+// A scripted line for tests: the caller's keys are given up front, everything the kit
+// sends is kept. When the keys are used up the carrier is gone (end of input).
+//
+//   kit::ScriptLine* line = nullptr;
+//   auto k = kit::MakeTestKit(line, "Jane Doe");       // ANSI; pass 2 for AVATAR
+//   line->Push("hello\r");
+//   std::string typed = k->InputField("Name: ", 15, 1, 20);   // "hello"
+//   mx::test::VtScreen screen;
+//   screen.Feed(line->output());                       // FeedAvatar for AVATAR
+//   k->DelayTicks(162);                                // returns at once
+//   EXPECT_EQ(k->ticks_delayed(), 162);
+//
+// A test kit never sleeps, never reads the real clock and never touches a terminal;
+// its clock only moves when the test moves it (k->clock().Advance(...)).
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "door/kit/line.hpp"
+
+namespace kit {
+
+class ScriptLine final : public Line {
+  public:
+    explicit ScriptLine(std::string input = {}) : input_(std::move(input)) {}
+
+    // More keys for the caller to type.
+    void Push(std::string_view keys) { input_ += keys; }
+    // Everything the kit sent.
+    const std::string& output() const { return output_; }
+    void ClearOutput() { output_.clear(); }
+    // Drops the carrier now, with keys still unread.
+    void Hangup() { lost_ = true; }
+
+    void Read(std::string& out, std::chrono::milliseconds wait) override;
+    void Write(std::string_view bytes) override;
+    bool Lost() const override { return lost_; }
+
+  private:
+    std::string input_;
+    std::size_t next_ = 0;
+    std::string output_;
+    bool lost_ = false;
+};
+
+}  // namespace kit
