@@ -182,7 +182,10 @@ void RecordFile::OpenFd(Mode mode) {
 }
 
 RecordFile::~RecordFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
@@ -241,6 +244,8 @@ void RecordFile::Sync() {
 
 void RecordFile::Close() {
     if (fd_ >= 0) {
+        // Release explicitly: a forked child sharing the descriptor would keep it.
+        ::flock(fd_, LOCK_UN);
         int rc = ::close(fd_);
         fd_ = -1;
         if (rc != 0) throw FileError("close", path_, errno);

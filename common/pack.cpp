@@ -8,11 +8,18 @@ namespace mx {
 PackResult PackDatabase(const std::string& database, const std::string& pack_file,
                         std::size_t record_length, KeyField key,
                         const std::function<void()>& before_replace) {
-    PackResult result;
     RecordFile db(database, record_length);
     // Held from the record count to the replacement: an append waits and lands in the
     // packed file instead of being lost with the old one.
-    RecordLock lock(db);
+    db.Lock();
+    return PackDatabase(db, pack_file, key, before_replace);
+}
+
+PackResult PackDatabase(RecordFile& db, const std::string& pack_file, KeyField key,
+                        const std::function<void()>& before_replace) {
+    PackResult result;
+    const std::string database = db.path();
+    const std::size_t record_length = db.record_length();
     RecordFile pack(pack_file, record_length);
     pack.Truncate(0);  // a pack file left over from an interrupted run starts empty
     {
@@ -38,6 +45,7 @@ PackResult PackDatabase(const std::string& database, const std::string& pack_fil
     } else {
         DeleteFile(database);
     }
+    db.Close();  // releases the lock; waiting appends reopen the new file
     return result;
 }
 

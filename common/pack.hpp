@@ -32,4 +32,11 @@ PackResult PackDatabase(const std::string& database, const std::string& pack_fil
                         std::size_t record_length, KeyField key,
                         const std::function<void()>& before_replace = {});
 
+// The same, on a database the caller already holds locked (a scan that marks records
+// and then packs keeps one lock from its record count to the replacement). The file
+// is closed afterwards: it no longer names the database.
+class RecordFile;
+PackResult PackDatabase(RecordFile& locked_database, const std::string& pack_file, KeyField key,
+                        const std::function<void()>& before_replace = {});
+
 }  // namespace mx

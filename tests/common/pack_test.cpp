@@ -113,3 +113,22 @@ TEST(PackDatabase, AnAppendWaitingOnTheLockLandsInThePackedDatabase) {
 
 }  // namespace
 }  // namespace mx
+
+namespace mx {
+namespace {
+
+TEST(PackDatabase, PacksADatabaseTheCallerAlreadyHoldsLocked) {
+    test::TempDir dir;
+    dir.Write("PLAYER.DAT",
+              std::string(61, 'a') + "<DELETED>" + std::string(52, ' ') + std::string(61, 'c'));
+    RecordFile db(dir / "PLAYER.DAT", 61);
+    db.Lock();
+    PackResult r = PackDatabase(db, dir / "PLAYER.PAK", KeyField{0, 33});
+    EXPECT_EQ(r.kept, 2u);
+    EXPECT_EQ(dir.Read("PLAYER.DAT"), std::string(61, 'a') + std::string(61, 'c'));
+    // The lock went with the file: a new append does not wait.
+    EXPECT_EQ(AppendRecord(dir / "PLAYER.DAT", 61, std::string(61, 'd'), CountRule::kRounded), 3u);
+}
+
+}  // namespace
+}  // namespace mx
