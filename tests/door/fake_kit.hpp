@@ -27,8 +27,9 @@ class FakeKit final : public kit::DoorKit {
     }
 
     std::string output;
-    long ticks = 0;       // ticks waited in DelayTicks
-    bool exited = false;  // ExitDoor was called
+    std::vector<std::size_t> clears;  // where in output each ClearScreen began
+    long ticks = 0;                   // ticks waited in DelayTicks
+    bool exited = false;              // ExitDoor was called
     std::vector<std::string> status;
 
     std::string CallerName() const override { return caller_; }
@@ -39,6 +40,7 @@ class FakeKit final : public kit::DoorKit {
         output += "\r\n";
     }
     void ClearScreen() override {
+        clears.push_back(output.size());
         output += "\x1b[0m\x1b[2J\x1b[H";
         fg_ = bg_ = -1;
     }

@@ -1,0 +1,41 @@
+// The door program: the kit reads the command line and the drop file, then the visit
+// runs in the current directory (the wall directory) until the kit ends it.
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include "common/clock.hpp"
+#include "door/kit/kit.hpp"
+#include "door/visit.hpp"
+
+int main(int argc, char** argv) {
+    std::unique_ptr<kit::Kit> k;
+    try {
+        k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, "MXKIT.LOG"});
+    } catch (const kit::KitError& e) {
+        (e.status() == 0 ? std::cout : std::cerr) << e.what() << "\n";
+        return e.status();
+    }
+    mx::SystemClock clock;
+    try {
+        door::RunVisit(*k, clock);
+    } catch (const kit::DoorExit& e) {
+        k->Restore();
+        return e.status;
+    } catch (const std::exception& e) {
+        // The one way out on failure: the caller is told, the sysop finds it in the kit's
+        // log, and the BBS sees a non-zero status.
+        k->log().Write(std::string("MURALIX: ") + e.what());
+        try {
+            k->SetColour(15, 0);
+            k->SendLine("");
+            k->SendLine(e.what());
+            k->DelayTicks(36);
+        } catch (const kit::DoorExit&) {
+        }
+        k->Restore();
+        return 1;
+    }
+    k->Restore();
+    return 0;
+}
