@@ -1,0 +1,58 @@
+#include "maint/quote_expiry.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/files.hpp"
+#include "common/pack.hpp"
+#include "tests/maint/wall.hpp"
+
+namespace mx::maint {
+namespace {
+
+using test::Quote;
+
+TEST(AnniversaryReached, SameDayOfAnotherMonthWhateverTheYear) {
+    struct Case {
+        const char* today;
+        const char* date;
+        bool expires;
+    } const cases[] = {
+        {"02-15-1998", "01-15-1998", true},  {"03-15-1998", "01-15-1998", true},
+        {"12-15-1999", "01-15-1998", true},  {"02-14-1998", "01-15-1998", false},
+        {"01-15-1999", "01-15-1998", false}, {"01-15-1998", "01-15-1998", false},
+        {"03-01-1998", "01-31-1998", false}, {"02-05-1998", "01-5 -1998", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AnniversaryReached(c.today, c.date), c.expires)
+            << "posted " << c.date << ", run on " << c.today;
+    }
+}
+
+TEST(MarkExpiredQuotes, MarksInPlaceAndLeavesTheRestByteForByte) {
+    mx::test::TempDir dir;
+    const std::string keep1 = Quote("first", "01-14-1998").Encode();
+    const std::string expire = Quote("second", "01-15-1998", "Al").Encode();
+    const std::string keep2 = Quote("third", "02-15-1998").Encode();
+    // A torn last record whose date would match: it is not a record and is not read.
+    const std::string tail = Quote("torn", "01-15-1998").Encode().substr(0, 142);
+    const std::string path = dir.Write("MURALIX.DAT", keep1 + expire + keep2 + tail);
+
+    RecordFile file(path, QuoteRecord::kSize);
+    EXPECT_EQ(MarkExpiredQuotes(file, file.CutCount(), "02-15-1998"), 1u);
+    file.Close();
+
+    const std::string after = dir.Read("MURALIX.DAT");
+    ASSERT_EQ(after.size(), 3 * QuoteRecord::kSize + 142);
+    EXPECT_EQ(after.substr(0, 143), keep1);
+    EXPECT_EQ(after.substr(286), keep2 + tail);
+    QuoteRecord marked = QuoteRecord::Decode(after.substr(143, 143));
+    EXPECT_EQ(marked.posted_by, "<DELETED>" + std::string(26, ' '));
+    EXPECT_EQ(marked.posted_at, "<DELETED>" + std::string(25, ' '));
+    QuoteRecord original = QuoteRecord::Decode(expire);
+    original.posted_by = marked.posted_by;
+    original.posted_at = marked.posted_at;
+    EXPECT_EQ(marked.Encode(), original.Encode()) << "only the two name fields change";
+}
+
+}  // namespace
+}  // namespace mx::maint

@@ -1,0 +1,86 @@
+// A wall directory for maintenance tests: configuration, quotes and users written as
+// records, and read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/records.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace mx::maint::test {
+
+inline QuoteRecord Quote(const std::string& text, const std::string& posted_on,
+                         const std::string& by = "Jo Smith") {
+    QuoteRecord q;
+    q.text = text;
+    q.colour = 11;
+    q.posted_by = by;
+    q.posted_at = "Test BBS";
+    q.posted_on = posted_on;
+    return q;
+}
+
+inline UserRecord User(const std::string& name, const std::string& last_date, char twit_flag = 'N',
+                       int twits = 0) {
+    UserRecord u;
+    u.name = name;
+    u.twit_count = static_cast<std::int16_t>(twits);
+    u.first_date = "01-01-1998";
+    u.last_date = last_date;
+    u.last_time = "21:07";
+    u.twit_flag = twit_flag;
+    return u;
+}
+
+template <typename Record>
+std::string Bytes(const std::vector<Record>& records) {
+    std::string out;
+    for (const Record& r : records) out += r.Encode();
+    return out;
+}
+
+template <typename Record>
+std::vector<Record> Records(const std::string& bytes) {
+    std::vector<Record> out;
+    for (std::size_t at = 0; at + Record::kSize <= bytes.size(); at += Record::kSize) {
+        out.push_back(Record::Decode(std::string_view(bytes).substr(at, Record::kSize)));
+    }
+    return out;
+}
+
+// A wall directory whose configuration puts data files and the log in itself.
+class Wall {
+  public:
+    explicit Wall(int lockout_days = 7) { WriteConfig(dir.path(), dir.path(), lockout_days); }
+
+    void WriteConfig(const std::string& wall_path, const std::string& logs_path,
+                     int lockout_days) const {
+        ConfigRecord config = ConfigRecord::Defaults();
+        config.wall_path = wall_path;
+        config.logs_path = logs_path;
+        config.lockout_days = static_cast<std::int16_t>(lockout_days);
+        dir.Write("MURALIX.CFG", config.Encode());
+    }
+    void Quotes(const std::vector<QuoteRecord>& quotes) const {
+        dir.Write("MURALIX.DAT", Bytes(quotes));
+    }
+    void Users(const std::vector<UserRecord>& users) const {
+        dir.Write("PLAYER.DAT", Bytes(users));
+    }
+    std::vector<QuoteRecord> Quotes() const {
+        return Records<QuoteRecord>(dir.Read("MURALIX.DAT"));
+    }
+    std::vector<UserRecord> Users() const { return Records<UserRecord>(dir.Read("PLAYER.DAT")); }
+    std::vector<TwitCountdownRecord> Countdown() const {
+        return Records<TwitCountdownRecord>(dir.Read("MX-MAINT.TWC"));
+    }
+    std::vector<TopTwitRecord> TopTwits() const {
+        return Records<TopTwitRecord>(dir.Read("MURALIX.TTT"));
+    }
+    std::string Path(const std::string& name) const { return dir / name; }
+
+    mx::test::TempDir dir;
+};
+
+}  // namespace mx::maint::test
