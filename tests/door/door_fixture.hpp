@@ -13,6 +13,7 @@
 #include "common/clock.hpp"
 #include "common/files.hpp"
 #include "common/records.hpp"
+#include "common/text.hpp"
 #include "door/session.hpp"
 #include "door/visit.hpp"
 #include "tests/door/fake_kit.hpp"
