@@ -142,6 +142,8 @@ class Kit final : public DoorKit {
 
     const Session& session() const { return session_; }
     MonoClock& clock() { return *clock_; }
+    // The test clock of a MakeTestKit kit (nullptr on a real one).
+    ManualClock* manual_clock() { return dynamic_cast<ManualClock*>(clock_.get()); }
     KitLog& log() { return *log_; }
     // Ticks asked of DelayTicks so far (all of them, slept or only recorded).
     long ticks_delayed() const { return ticks_delayed_; }

@@ -11,7 +11,7 @@
 //   EXPECT_EQ(k->ticks_delayed(), 162);
 //
 // A test kit never sleeps, never reads the real clock and never touches a terminal;
-// its clock only moves when the test moves it (k->clock().Advance(...)).
+// its clock only moves when the test moves it (k->manual_clock()->Advance(...)).
 #pragma once
 
 #include <chrono>

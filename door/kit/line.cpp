@@ -1,0 +1,293 @@
+// The caller's line over file descriptors: stdio (a pipe or a pty) and an inherited
+// telnet socket. Waits are poll() time-outs, relative and on the monotonic clock.
+#include "door/kit/line.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "common/console.hpp"
+
+namespace kit {
+
+namespace {
+
+std::atomic<bool> g_hangup{false};
+
+// Saved terminal settings, put back from Restore, at exit and from the signal handler
+// (tcsetattr is safe there).
+struct SavedTty {
+    int fd = -1;
+    termios settings{};
+    std::atomic<bool> active{false};
+};
+SavedTty g_tty;
+
+void PutTtyBack() {
+    if (g_tty.active.exchange(false)) tcsetattr(g_tty.fd, TCSANOW, &g_tty.settings);
+}
+
+void OnEndSignal(int sig) {
+    PutTtyBack();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void MakeRaw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return;
+    g_tty.fd = fd;
+    g_tty.settings = t;
+    g_tty.active = true;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        std::atexit(PutTtyBack);
+        signal(SIGTERM, OnEndSignal);
+        signal(SIGINT, OnEndSignal);
+        signal(SIGQUIT, OnEndSignal);
+    }
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+// Waits up to wait for fd to become readable; the poll flags seen (0 on time-out).
+short WaitReadable(int fd, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLIN, 0};
+    const int n = poll(&p, 1, static_cast<int>(wait.count()));
+    return n > 0 ? p.revents : 0;
+}
+
+bool WaitWritable(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    return poll(&p, 1, 1000) > 0 && (p.revents & POLLOUT);
+}
+
+bool IsLostError(int e) {
+    return e == EPIPE || e == ECONNRESET || e == ETIMEDOUT || e == EIO || e == EBADF ||
+           e == ENOTCONN || e == ESHUTDOWN;
+}
+
+// UTF-8 from a local console's keyboard back to CP437 bytes.
+class Utf8Keys {
+  public:
+    void Feed(std::string_view in, std::string& out) {
+        for (char c : in) {
+            const auto b = static_cast<unsigned char>(c);
+            if (need_ == 0) {
+                if (b < 0x80) {
+                    out += c;
+                } else if (b >= 0xC0 && b < 0xF8) {
+                    need_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+                    cp_ = b & (0x3F >> need_);
+                }
+                continue;
+            }
+            if ((b & 0xC0) != 0x80) {  // broken sequence: start over with this byte
+                need_ = 0;
+                Feed(std::string_view(&c, 1), out);
+                continue;
+            }
+            cp_ = (cp_ << 6) | (b & 0x3F);
+            if (--need_ == 0) {
+                if (auto byte = mx::Cp437FromCodePoint(cp_)) out += static_cast<char>(*byte);
+            }
+        }
+    }
+
+  private:
+    int need_ = 0;
+    char32_t cp_ = 0;
+};
+
+class FdLine : public Line {
+  public:
+    FdLine(int in_fd, int out_fd, bool utf8) : in_(in_fd), out_(out_fd), utf8_(utf8) {
+        if (isatty(in_fd)) {
+            MakeRaw(in_fd);
+            raw_ = true;
+        }
+    }
+    ~FdLine() override { Restore(); }
+
+    void Read(std::string& out, std::chrono::milliseconds wait) override {
+        if (Lost()) return;
+        const short ev = WaitReadable(in_, wait);
+        if (ev == 0) return;
+        if (ev & POLLNVAL) {
+            lost_ = true;
+            return;
+        }
+        char buf[4096];
+        const ssize_t n = read(in_, buf, sizeof buf);
+        if (n > 0) {
+            if (utf8_)
+                keys_.Feed(std::string_view(buf, n), out);
+            else
+                out.append(buf, n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            lost_ = true;
+        }
+    }
+
+    void Write(std::string_view bytes) override {
+        if (Lost()) return;
+        std::string translated;
+        if (utf8_) {
+            translated = mx::Cp437ToUtf8(bytes);
+            bytes = translated;
+        }
+        while (!bytes.empty()) {
+            const ssize_t n = write(out_, bytes.data(), bytes.size());
+            if (n > 0) {
+                bytes.remove_prefix(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && errno == EAGAIN && WaitWritable(out_)) {
+                continue;
+            } else {
+                lost_ = true;
+                return;
+            }
+        }
+    }
+
+    bool Lost() const override { return lost_ || g_hangup; }
+    void Restore() override {
+        if (raw_) PutTtyBack();
+        raw_ = false;
+    }
+
+  private:
+    int in_, out_;
+    bool utf8_;
+    bool raw_ = false;
+    bool lost_ = false;
+    Utf8Keys keys_;
+};
+
+class SocketLine : public Line {
+  public:
+    explicit SocketLine(int fd) : fd_(fd) {}
+
+    void Read(std::string& out, std::chrono::milliseconds wait) override {
+        if (Lost()) return;
+        const short ev = WaitReadable(fd_, wait);
+        if (ev == 0) return;
+        if (ev & POLLNVAL) {
+            lost_ = true;
+            return;
+        }
+        char buf[4096];
+        const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+        if (n > 0)
+            telnet_.Feed(std::string_view(buf, n), out);
+        else if (n == 0 || IsLostError(errno) || (errno != EINTR && errno != EAGAIN))
+            lost_ = true;
+    }
+
+    void Write(std::string_view bytes) override {
+        if (Lost()) return;
+        const std::string data = TelnetFilter::Escape(bytes);
+        std::string_view rest = data;
+        while (!rest.empty()) {
+            const ssize_t n = send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
+            if (n > 0) {
+                rest.remove_prefix(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && errno == EAGAIN && WaitWritable(fd_)) {
+                continue;
+            } else {
+                lost_ = true;
+                return;
+            }
+        }
+    }
+
+    bool Lost() const override { return lost_ || g_hangup; }
+
+  private:
+    int fd_;
+    bool lost_ = false;
+    TelnetFilter telnet_;
+};
+
+}  // namespace
+
+void TelnetFilter::Feed(std::string_view raw, std::string& out) {
+    constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
+    for (char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (state_) {
+            case State::kData:
+                if (b == kIac)
+                    state_ = State::kIac;
+                else
+                    out += c;
+                break;
+            case State::kIac:
+                if (b == kIac) {
+                    out += c;
+                    state_ = State::kData;
+                } else if (b == kSb) {
+                    state_ = State::kSub;
+                } else if (b >= kWill && b <= kDont) {
+                    state_ = State::kOption;
+                } else {
+                    state_ = State::kData;
+                }
+                break;
+            case State::kOption:
+                state_ = State::kData;
+                break;
+            case State::kSub:
+                if (b == kIac) state_ = State::kSubIac;
+                break;
+            case State::kSubIac:
+                state_ = b == kSe ? State::kData : State::kSub;
+                break;
+        }
+    }
+}
+
+std::string TelnetFilter::Escape(std::string_view data) {
+    std::string out;
+    out.reserve(data.size());
+    for (char c : data) {
+        out += c;
+        if (static_cast<unsigned char>(c) == 255) out += c;
+    }
+    return out;
+}
+
+std::unique_ptr<Line> MakeStdioLine(int in_fd, int out_fd, bool utf8_out) {
+    return std::make_unique<FdLine>(in_fd, out_fd, utf8_out);
+}
+
+std::unique_ptr<Line> MakeSocketLine(int fd) {
+    return std::make_unique<SocketLine>(fd);
+}
+
+bool IsSocket(int fd) {
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+void NoteHangup() {
+    g_hangup = true;
+}
+bool HangupSeen() {
+    return g_hangup;
+}
+
+}  // namespace kit

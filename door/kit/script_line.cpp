@@ -1,0 +1,20 @@
+// The scripted test line: all waiting keys at once, end of input when none are left.
+#include "door/kit/script_line.hpp"
+
+namespace kit {
+
+void ScriptLine::Read(std::string& out, std::chrono::milliseconds) {
+    if (lost_) return;
+    if (next_ >= input_.size()) {
+        lost_ = true;
+        return;
+    }
+    out.append(input_, next_);
+    next_ = input_.size();
+}
+
+void ScriptLine::Write(std::string_view bytes) {
+    if (!lost_) output_ += bytes;
+}
+
+}  // namespace kit

@@ -1,0 +1,173 @@
+// Kit start-up: the command line, the drop file, the caller's line and the signals.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "common/console.hpp"
+#include "common/text.hpp"
+#include "door/kit/kit.hpp"
+
+namespace kit {
+
+namespace {
+
+void OnHangup(int) {
+    NoteHangup();
+}
+
+void InstallSignals() {
+    // a gone caller shows as EPIPE on write, not as a killed process
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = OnHangup;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: a waiting poll() returns at once
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+int ReadCount(const std::string& option, const char* value, int low, int high) {
+    if (value == nullptr) throw KitError("ERROR: " + option + " needs a number", 1);
+    const std::string t = mx::Trim(value);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos)
+        throw KitError("ERROR: " + option + " needs a number, not \"" + t + "\"", 1);
+    const long n = std::strtol(t.c_str(), nullptr, 10);
+    if (n < low || n > high)
+        throw KitError("ERROR: " + option + " must lie between " + std::to_string(low) + " and " +
+                           std::to_string(high),
+                       1);
+    return static_cast<int>(n);
+}
+
+const char* kLineNames[] = {"local console", "stdin/stdout", "socket"};
+
+}  // namespace
+
+std::string KitOptionHelp() {
+    return "  DROPFILE          the drop file the BBS wrote (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF,\n"
+           "                    CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, PCBOARD.SYS, DOBBS.BAT),\n"
+           "                    or the directory that holds it; any case\n"
+           "  /LOCAL            run on the local console (also with no argument)\n"
+           "  --node N          the node number (instead of the drop file's)\n"
+           "  --inactivity MIN  minutes without a key before the caller is sent back\n"
+           "                    (default 5, 0 = never)\n"
+           "  --debug           write every drop-file field to the kit's log\n"
+           "  --help            this text\n"
+           "  --version         the program's version\n";
+}
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine cl;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string upper = mx::Upper(arg);
+        auto value = [&](const std::string& name) -> const char* {
+            if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0)
+                return argv[i] + name.size() + 1;
+            return i + 1 < argc ? argv[++i] : nullptr;
+        };
+        auto is = [&](const std::string& name) {
+            return arg == name || arg.rfind(name + "=", 0) == 0;
+        };
+        if (upper == "/LOCAL" || upper == "-LOCAL" || upper == "--LOCAL") {
+            cl.local = true;
+        } else if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "/?") {
+            cl.help = true;
+        } else if (arg == "--version") {
+            cl.version = true;
+        } else if (arg == "--debug") {
+            cl.debug = true;
+        } else if (is("--node")) {
+            cl.node = ReadCount("--node", value("--node"), 1, 9999);
+        } else if (is("--inactivity")) {
+            cl.inactivity =
+                std::chrono::minutes(ReadCount("--inactivity", value("--inactivity"), 0, 1440));
+        } else if (arg.rfind("--", 0) == 0) {
+            throw KitError("ERROR: unknown option " + arg + " (see --help)", 1);
+        } else if (cl.drop_path.empty()) {
+            cl.drop_path = arg;
+        } else {
+            throw KitError("ERROR: unexpected argument " + arg + " (see --help)", 1);
+        }
+    }
+    if (cl.drop_path.empty()) cl.local = true;
+    return cl;
+}
+
+std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options) {
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    if (cl.help)
+        throw KitError(
+            "Usage: " + options.program + " [DROPFILE | /LOCAL] [options]\n" + KitOptionHelp(), 0);
+    if (cl.version) throw KitError(options.program + " " + options.version, 0);
+
+    auto log = std::make_shared<KitLog>(options.log_name);
+    Session session = LocalSession();
+    if (!cl.local) {
+        const std::string found = FindDropFile(cl.drop_path);
+        if (found.empty()) {
+            const std::string message =
+                "ERROR: " + cl.drop_path + " not found or BBS type not recognized.";
+            log->Write(message);
+            throw KitError(message, 1);
+        }
+        try {
+            session = ReadDropFile(found);
+        } catch (const DropFileError& e) {
+            const std::string message = std::string("ERROR: ") + e.what();
+            log->Write(message);
+            throw KitError(message, 1);
+        }
+    }
+    if (cl.node > 0) session.node = cl.node;
+
+    InstallSignals();
+    const bool console_utf8 = mx::Console::DetectOptions(STDOUT_FILENO).utf8;
+    KitOptions kit_options;
+    kit_options.inactivity = cl.inactivity;
+    kit_options.program = options.program + " " + options.version;
+    std::unique_ptr<Line> line;
+    if (session.line == LineKind::kSocket && !IsSocket(session.socket_fd)) {
+        session.warnings.push_back("handle " + std::to_string(session.socket_fd) +
+                                   " is not an open socket; using stdin/stdout");
+        session.line = LineKind::kStdio;
+    }
+    switch (session.line) {
+        case LineKind::kLocal:
+            line = MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, console_utf8);
+            break;
+        case LineKind::kStdio:
+            line = MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, false);
+            break;
+        case LineKind::kSocket:
+            line = MakeSocketLine(session.socket_fd);
+            if (isatty(STDOUT_FILENO)) {  // the sysop's console beside the caller
+                kit_options.status_line = true;
+                kit_options.status_fd = STDOUT_FILENO;
+                kit_options.status_utf8 = console_utf8;
+            }
+            break;
+    }
+
+    if (cl.debug) {
+        log->Write("start: " + kit_options.program + ", drop file " +
+                   (cl.local ? std::string("none (local)") : cl.drop_path) + ", kind " +
+                   session.kind);
+        for (const auto& [name, value] : session.fields)
+            log->Write("  " + name + " = \"" + value + "\"");
+        std::string summary = "caller \"" + session.caller_name + "\", graphics " +
+                              std::to_string(session.graphics_mode) + ", " +
+                              std::to_string(session.minutes_left) + " minutes, node " +
+                              std::to_string(session.node) + ", line ";
+        summary += kLineNames[static_cast<int>(session.line)];
+        if (session.line == LineKind::kSocket)
+            summary.append(1, ' ').append(std::to_string(session.socket_fd));
+        log->Write(summary);
+    }
+    for (const std::string& w : session.warnings) log->Write("warning: " + w);
+
+    return std::make_unique<Kit>(std::move(session), std::move(line),
+                                 std::make_unique<SteadyMonoClock>(), kit_options, log);
+}
+
+}  // namespace kit
