@@ -1,0 +1,240 @@
+#include "door/visit.hpp"
+
+#include <fstream>
+
+#include "door/users.hpp"
+#include "tests/door/door_fixture.hpp"
+
+namespace door {
+namespace {
+
+class VisitTest : public DoorTest {
+  protected:
+    // The whole visit with the keys typed; it ends through the kit.
+    void Visit(const std::string& keys, const std::string& caller = "Jo Smith", int graphics = 1) {
+        dir.Write("MURALIX.CFG", config.Encode());
+        kit = std::make_unique<mx::test::FakeKit>(caller, graphics);
+        kit->Type(keys);
+        ExpectExit([&] { RunVisit(*kit, clock, dir.path()); });
+    }
+};
+
+TEST_F(VisitTest, TitleScreenDrawsLogoVersionAndPromptOnGrey) {
+    Visit("x \r");  // keys other than Enter do nothing
+    auto& s = ScreenBeforeClear(1);
+    for (int row = 4; row <= 6; ++row) {
+        EXPECT_EQ(s.Background(row, 32), 7);
+        EXPECT_EQ(s.Text(row, 32, 36).size(), 36u);
+    }
+    EXPECT_EQ(s.Foreground(4, 32), 12);
+    EXPECT_EQ(s.Foreground(5, 32), 9);
+    EXPECT_EQ(s.Foreground(6, 32), 8);
+    EXPECT_EQ(static_cast<unsigned char>(s.Text(4, 32, 1)[0]), 0xDA);  // box drawing
+    EXPECT_EQ(s.Text(8, 29, 13), "Version " MURALIX_VERSION);
+    EXPECT_EQ(s.Foreground(8, 29), 11);
+    EXPECT_EQ(s.Text(10, 37, 23), "Inter-BBS Grafitti Wall");
+    EXPECT_EQ(s.Foreground(10, 37), 10);
+    EXPECT_EQ(s.Text(20, 26, 27), " -=< Enter to Continue >=- ");
+    EXPECT_EQ(s.Foreground(20, 27), 15);
+    EXPECT_EQ(s.Background(20, 27), 7);
+    EXPECT_EQ(kit->status.at(0), "MURALIX " MURALIX_VERSION);
+}
+
+TEST_F(VisitTest, NewUserNoticeOnlyOnTheFirstVisitWithAutoTwitOn) {
+    config.auto_twit_flag = mx::ConfigRecord::kOn;
+    config.lockout_days = 14;
+    Visit("\r\r");
+    auto& s = ScreenBeforeClear(2);
+    EXPECT_EQ(s.Text(7, 27, 26), "-=< Welcome to MURALIX >=-");
+    EXPECT_EQ(s.Foreground(7, 27), 11);
+    EXPECT_EQ(mx::Trim(s.Row(9)), "The Sysop has enabled the Auto Twit feature on this wall. The");
+    EXPECT_EQ(mx::Trim(s.Row(12)), "14 days, or until the Sysop see's fit to restore your access");
+    EXPECT_EQ(mx::Trim(s.Row(14)), "Twitted on all connected BBS's.");
+    EXPECT_EQ(s.Foreground(12, 12), 10);
+    EXPECT_EQ(s.Text(16, 27, 25), "-=< Enter to Continue >=-");
+    EXPECT_EQ(s.Foreground(16, 27), 15);
+
+    Visit("\r");  // second visit: title, then straight to the wall
+    EXPECT_EQ(kit->output.find("Welcome to MURALIX"), std::string::npos);
+    EXPECT_EQ(Users().size(), 1u);
+}
+
+TEST_F(VisitTest, NoNewUserNoticeWithAutoTwitOff) {
+    Visit("\r");
+    EXPECT_EQ(kit->output.find("Welcome to MURALIX"), std::string::npos);
+}
+
+TEST_F(VisitTest, LogsTheEntryAndTheTwitListing) {
+    mx::UserRecord twit;
+    twit.name = "JO SMITH";
+    twit.first_date = twit.last_date = "01-01-1998";
+    twit.last_time = "10:00";
+    twit.twit_flag = 'Y';
+    dir.Write("PLAYER.DAT", twit.Encode());
+    Visit("\rQ", "jo smith");
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string(71, '='));
+    EXPECT_EQ(lines[1], "> JO SMITH Entered MURALIX on 03-07-1998 at 21:07:45");
+    EXPECT_EQ(lines[2], "! User has been Twit Listed");
+    EXPECT_EQ(lines[3], "> JO SMITH Exited MURALIX at 21:07:45");
+    const auto users = Users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(mx::TrimRight(users[0].name), "jo smith");  // the name as the drop file gives it
+    EXPECT_EQ(users[0].twit_flag, 'Y');
+    EXPECT_EQ(users[0].first_date, "01-01-1998");
+}
+
+TEST_F(VisitTest, LockedOutCallerIsDeniedWithoutRecordOrLog) {
+    dir.Write("MURALIX.BUS", "Some One\r\n  jo SMITH   \r\n");
+    Visit("\r");
+    EXPECT_EQ(kit->output.find("Pausing for"), std::string::npos);  // leading blanks count
+    dir.Write("MURALIX.BUS", "Some One\r\njo SMITH   \r\n");
+    Visit("\r");
+    EXPECT_NE(kit->output.find("The Sysop has denied you Access"), std::string::npos);
+    EXPECT_EQ(kit->ticks, 9 * 18);
+    EXPECT_EQ(Users().size(), 1u);  // only the first visit's record
+    EXPECT_EQ(LogLines().size(), 3u);
+}
+
+TEST_F(VisitTest, NoAnsiGetsTwoLinesAndNothingElse) {
+    Visit("\r", "Jo Smith", 0);
+    EXPECT_EQ(kit->output,
+              "If you ain't got ANSI enabled then you can't access this door.\r\n"
+              "Come back and try it when ya can afford to buy a colour monitor.\r\n");
+    EXPECT_EQ(kit->ticks, 90);
+    EXPECT_FALSE(dir.Exists("PLAYER.DAT"));
+    EXPECT_FALSE(dir.Exists("MURALIX.LOG"));
+}
+
+TEST_F(VisitTest, CarrierLossAtTheTitleWritesNothing) {
+    Visit("");
+    EXPECT_FALSE(dir.Exists("PLAYER.DAT"));
+    EXPECT_FALSE(dir.Exists("MURALIX.LOG"));
+}
+
+TEST_F(VisitTest, TopTwitsAreShownWhenTheFileExists) {
+    mx::TopTwitRecord r;
+    r.name = "Big Twit";
+    r.twits = 4;
+    dir.Write("MURALIX.TTT", r.Encode());
+    Visit("\r\rQ");
+    EXPECT_NE(kit->output.find(" Muralixs Top 15 Twitted Users "), std::string::npos);
+    EXPECT_EQ(LogLines().back(), "> JO SMITH Exited MURALIX at 21:07:45");
+}
+
+TEST_F(VisitTest, AMissingOrShortConfigurationIsAFailure) {
+    kit = std::make_unique<mx::test::FakeKit>();
+    EXPECT_THROW(RunVisit(*kit, clock, dir.path()), DoorError);
+    dir.Write("MURALIX.CFG", config.Encode().substr(0, 300));
+    EXPECT_THROW(RunVisit(*kit, clock, dir.path()), DoorError);
+    EXPECT_FALSE(dir.Exists("PLAYER.DAT"));
+}
+
+TEST(SettingsFrom, ChoosesTheBackdropAndTakesBadNumbersAsOne) {
+    const struct {
+        int number;
+        const char* file;
+        int background;
+    } cases[] = {{1, "1.SCN", 7}, {2, "2.SCN", 6}, {3, "3.SCN", 7}, {4, "4.SCN", 7},
+                 {5, "5.SCN", 6}, {0, "1.SCN", 7}, {6, "1.SCN", 7}, {-3, "1.SCN", 7}};
+    for (const auto& c : cases) {
+        auto config = mx::ConfigRecord::Defaults();
+        config.backdrop_number = static_cast<std::int16_t>(c.number);
+        const auto s = SettingsFrom(config);
+        EXPECT_EQ(s.backdrop_file, c.file) << c.number;
+        EXPECT_EQ(s.backdrop_background, c.background) << c.number;
+    }
+    auto config = mx::ConfigRecord::Defaults();
+    config.multiline_flag = 1;  // only 5 is on for multi-line
+    config.auto_twit_flag = 1;  // any byte but 0 is on for auto-twit
+    EXPECT_FALSE(SettingsFrom(config).multiline);
+    EXPECT_TRUE(SettingsFrom(config).auto_twit);
+}
+
+class UsersTest : public ::testing::Test {
+  protected:
+    void Store(const std::vector<std::string>& names) {
+        std::string bytes;
+        for (const auto& name : names) {
+            mx::UserRecord r;
+            r.name = name;
+            r.first_date = r.last_date = "01-01-1998";
+            r.last_time = "10:00";
+            r.twit_flag = 'Y';
+            r.twit_count = 3;
+            bytes += r.Encode();
+        }
+        dir.Write("PLAYER.DAT", bytes);
+    }
+    FoundUser Find(const std::string& caller) {
+        mx::RecordFile file(dir / "PLAYER.DAT", mx::UserRecord::kSize);
+        return FindOrCreateUser(file, caller, clock);
+    }
+    mx::test::TempDir dir;
+    mx::FixedClock clock{mx::DateTime{1998, 3, 7, 21, 7, 45}};
+};
+
+TEST_F(UsersTest, FindsTheFirstRecordIgnoringCaseAndTrailingBlanks) {
+    Store({"Ann", "<DELETED>", "JO SMITH", "Jo Smith"});
+    const auto found = Find("jo smith  ");
+    EXPECT_EQ(found.number, 3u);
+    EXPECT_FALSE(found.created);
+    EXPECT_EQ(found.record.twit_count, 3);
+}
+
+TEST_F(UsersTest, CreatesANewRecordAtTheEnd) {
+    Store({"Ann"});
+    const auto found = Find("New Caller");
+    EXPECT_TRUE(found.created);
+    EXPECT_EQ(found.number, 2u);
+    const auto stored = mx::UserRecord::Decode(dir.Read("PLAYER.DAT").substr(61, 61));
+    EXPECT_EQ(mx::TrimRight(stored.name), "New Caller");
+    EXPECT_EQ(stored.twit_count, 0);
+    EXPECT_EQ(stored.twit_flag, 'N');
+    EXPECT_EQ(stored.first_date, "03-07-1998");
+    EXPECT_EQ(stored.last_date, "03-07-1998");
+    EXPECT_EQ(stored.last_time, "21:07");
+}
+
+TEST_F(UsersTest, TheFirstCallerOfAMissingFileGetsRecordOne) {
+    EXPECT_EQ(Find("Jo").number, 1u);
+}
+
+TEST_F(UsersTest, ALongNameFindsItsRecordByItsFirst33Characters) {
+    const std::string caller = "Bartholomew Maximilian Fitzgerald-Smythe";
+    const auto first = Find(caller);
+    EXPECT_TRUE(first.created);
+    const auto again = Find(caller);
+    EXPECT_FALSE(again.created);
+    EXPECT_EQ(again.number, first.number);
+    EXPECT_EQ(dir.Read("PLAYER.DAT").size(), 61u);
+}
+
+TEST(ScreenFiles, FitTheirBlocksWithoutSauceAndPaintTheBackdropBackground) {
+    const struct {
+        const char* file;
+        int background;
+    } screens[] = {{"0.SCN", 7}, {"1.SCN", 7}, {"2.SCN", 6},
+                   {"3.SCN", 7}, {"4.SCN", 7}, {"5.SCN", 6}};
+    for (const auto& sc : screens) {
+        std::ifstream in(std::string(MURALIX_SOURCE_DIR) + "/screens/" + sc.file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(bytes.empty()) << sc.file;
+        EXPECT_LE(bytes.size(), ScreenBlockSize(sc.file)) << sc.file;
+        EXPECT_EQ(bytes.find('\x1a'), std::string::npos) << sc.file;  // no SAUCE
+        mx::test::VtScreen s;
+        s.Feed(bytes);
+        // the rows the door writes on lie on the backdrop background
+        for (int row : {5, 10, 20}) {
+            EXPECT_EQ(s.Background(row, 50), sc.background) << sc.file << " row " << row;
+        }
+        EXPECT_EQ(s.CursorRow(), 1) << sc.file;
+        // the file leaves the attributes reset, so the door's colours are always sent
+        s.Feed("x");
+        EXPECT_EQ(s.Background(1, 1), 0) << sc.file;
+    }
+}
+
+}  // namespace
+}  // namespace door
