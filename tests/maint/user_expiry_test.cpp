@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "common/text.hpp"
 #include "tests/maint/wall.hpp"
 
@@ -53,6 +57,23 @@ TEST(CleanUpCountdown, NothingLeftRemovesBothFiles) {
     CleanUpCountdown(dir / "MX-MAINT.TWC", dir / "MX-MAINT.TMP");
     EXPECT_FALSE(dir.Exists("MX-MAINT.TWC"));
     EXPECT_FALSE(dir.Exists("MX-MAINT.TMP"));
+}
+
+TEST(CleanUpCountdown, WaitsWhileAnotherHolderHasTheFileLocked) {
+    mx::test::TempDir dir;
+    dir.Write("MX-MAINT.TWC", test::Bytes(Entries{{"A", 0}, {"B", 2}}));
+    RecordFile holder(dir / "MX-MAINT.TWC", TwitCountdownRecord::kSize);
+    holder.Lock();
+    std::atomic<bool> released{false};
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+        holder.Unlock();
+    });
+    CleanUpCountdown(dir / "MX-MAINT.TWC", dir / "MX-MAINT.TMP");
+    EXPECT_TRUE(released) << "the clean-up went ahead under another holder's lock";
+    other.join();
+    EXPECT_EQ(dir.Read("MX-MAINT.TWC"), (test::Bytes(Entries{{"B", 2}})));
 }
 
 }  // namespace
