@@ -50,7 +50,11 @@ TEST(TopTwitsTable, FallingCountsWithFileOrderAmongEquals) {
 
 TEST(TopTwitsTable, FifteenRowsAtMostAndFillerRowsAfter) {
     std::vector<Row> sixteen;
-    for (int i = 1; i <= 16; ++i) sixteen.emplace_back("U" + std::to_string(i), 1);
+    for (int i = 1; i <= 16; ++i) {
+        std::string name(1, 'U');
+        name.append(std::to_string(i));
+        sixteen.emplace_back(name, 1);
+    }
     std::vector<Row> ranked = Ranked(sixteen);
     ASSERT_EQ(ranked.size(), 15u);
     EXPECT_EQ(ranked.back().first, "U15") << "the sixteenth equal is left out";
