@@ -16,7 +16,7 @@
 #include "common/text.hpp"
 #include "door/session.hpp"
 #include "door/visit.hpp"
-#include "tests/door/fake_kit.hpp"
+#include "tests/door/test_kit.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/vt_screen.hpp"
 
@@ -37,7 +37,7 @@ class DoorTest : public ::testing::Test {
     // looked up.
     Session& Start(const std::string& caller = "Jo Smith") {
         dir.Write("MURALIX.CFG", config.Encode());
-        kit = std::make_unique<mx::test::FakeKit>(caller);
+        kit = std::make_unique<mx::test::TestKit>(caller);
         session = std::make_unique<Session>(*kit, clock, dir.path());
         LoadConfiguration(*session);
         LookUpCaller(*session);
@@ -106,7 +106,7 @@ class DoorTest : public ::testing::Test {
     mx::test::TempDir dir;
     mx::ConfigRecord config = mx::ConfigRecord::Defaults();
     mx::FixedClock clock{mx::DateTime{1998, 3, 7, 21, 7, 45}};
-    std::unique_ptr<mx::test::FakeKit> kit = std::make_unique<mx::test::FakeKit>();
+    std::unique_ptr<mx::test::TestKit> kit = std::make_unique<mx::test::TestKit>();
     std::unique_ptr<Session> session;
     std::unique_ptr<mx::test::VtScreen> screen;
 };

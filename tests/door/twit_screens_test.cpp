@@ -29,7 +29,7 @@ TEST_F(TwitScreensTest, DeniedAccessPausesNineSecondsAndExitsWithoutTouchingFile
     EXPECT_EQ(mx::Trim(s.Row(13)), "then leave a message to the Sysop explaining your actions.");
     EXPECT_EQ(s.Foreground(11, 10), 10);
     ExpectPause(s, 15);
-    EXPECT_EQ(kit->ticks, 9 * 18);
+    EXPECT_EQ(kit->ticks(), 9 * 18);
     EXPECT_TRUE(kit->exited);
     EXPECT_FALSE(dir.Exists("PLAYER.DAT"));
     EXPECT_FALSE(dir.Exists("MURALIX.LOG"));
@@ -106,7 +106,7 @@ TEST_F(TwitScreensTest, TopTwitsDrawsTheFirstRowInWhiteAndRed) {
     EXPECT_EQ(s.Foreground(6, 20), 10);
     EXPECT_EQ(s.Text(20, 26, 27), " -=< Enter to Continue >=- ");
     EXPECT_EQ(s.Foreground(20, 27), 15);
-    EXPECT_FALSE(kit->keys_left());
+    EXPECT_FALSE(kit->CarrierLost());  // it returned on the Enter typed
 }
 
 }  // namespace

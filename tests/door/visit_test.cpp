@@ -13,7 +13,7 @@ class VisitTest : public DoorTest {
     // The whole visit with the keys typed; it ends through the kit.
     void Visit(const std::string& keys, const std::string& caller = "Jo Smith", int graphics = 1) {
         dir.Write("MURALIX.CFG", config.Encode());
-        kit = std::make_unique<mx::test::FakeKit>(caller, graphics);
+        kit = std::make_unique<mx::test::TestKit>(caller, graphics);
         kit->Type(keys);
         ExpectExit([&] { RunVisit(*kit, clock, dir.path()); });
     }
@@ -92,7 +92,7 @@ TEST_F(VisitTest, LockedOutCallerIsDeniedWithoutRecordOrLog) {
     dir.Write("MURALIX.BUS", "Some One\r\njo SMITH   \r\n");
     Visit("\r");
     EXPECT_NE(kit->output.find("The Sysop has denied you Access"), std::string::npos);
-    EXPECT_EQ(kit->ticks, 9 * 18);
+    EXPECT_EQ(kit->ticks(), 9 * 18);
     EXPECT_EQ(Users().size(), 1u);  // only the first visit's record
     EXPECT_EQ(LogLines().size(), 3u);
 }
@@ -102,7 +102,7 @@ TEST_F(VisitTest, NoAnsiGetsTwoLinesAndNothingElse) {
     EXPECT_EQ(kit->output,
               "If you ain't got ANSI enabled then you can't access this door.\r\n"
               "Come back and try it when ya can afford to buy a colour monitor.\r\n");
-    EXPECT_EQ(kit->ticks, 90);
+    EXPECT_EQ(kit->ticks(), 90);
     EXPECT_FALSE(dir.Exists("PLAYER.DAT"));
     EXPECT_FALSE(dir.Exists("MURALIX.LOG"));
 }
@@ -124,7 +124,7 @@ TEST_F(VisitTest, TopTwitsAreShownWhenTheFileExists) {
 }
 
 TEST_F(VisitTest, AMissingOrShortConfigurationIsAFailure) {
-    kit = std::make_unique<mx::test::FakeKit>();
+    kit = std::make_unique<mx::test::TestKit>();
     EXPECT_THROW(RunVisit(*kit, clock, dir.path()), DoorError);
     dir.Write("MURALIX.CFG", config.Encode().substr(0, 300));
     EXPECT_THROW(RunVisit(*kit, clock, dir.path()), DoorError);

@@ -140,7 +140,7 @@ TEST_F(WallTest, QuitUpdatesTheUserAndLogsTheExit) {
     EXPECT_EQ(s.Foreground(8, 26), 10);
     EXPECT_EQ(s.Text(9, 26, 27), "Returning You To Test Board");
     EXPECT_EQ(s.Foreground(9, 26), 14);
-    EXPECT_EQ(kit->ticks, 36);
+    EXPECT_EQ(kit->ticks(), 36);
     const auto users = Users();
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0].last_date, "03-08-1998");
