@@ -96,9 +96,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options) {
     const CommandLine cl = ParseCommandLine(argc, argv);
-    if (cl.help)
-        throw KitError(
-            "Usage: " + options.program + " [DROPFILE | /LOCAL] [options]\n" + KitOptionHelp(), 0);
+    if (cl.help) {
+        std::string help =
+            "Usage: " + options.program + " [DROPFILE | /LOCAL] [options]\n" + KitOptionHelp();
+        help.pop_back();  // main ends the text
+        throw KitError(help, 0);
+    }
     if (cl.version) throw KitError(options.program + " " + options.version, 0);
 
     auto log = std::make_shared<KitLog>(options.log_name);

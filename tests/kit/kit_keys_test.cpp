@@ -1,0 +1,204 @@
+// Keys, the input field and the kit's own ways out (carrier watch, time limit,
+// inactivity), over a scripted line and a clock that only the test moves.
+#include <gtest/gtest.h>
+
+#include "door/kit/kit.hpp"
+#include "door/kit/script_line.hpp"
+#include "tests/support/vt_screen.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using mx::test::VtScreen;
+
+std::vector<std::string> AllKeys(kit::Kit& k) {
+    std::vector<std::string> keys;
+    while (!k.CarrierLost()) {
+        std::string key = k.PollKey();
+        if (!key.empty()) keys.push_back(key);
+    }
+    return keys;
+}
+
+TEST(Keys, ExtendedKeysAreOneKeyAndEnterIsOneKey) {
+    // CR LF, CR NUL, a bare CR and a bare LF are each one Enter
+    const std::string script(
+        "a\x1b[A\x1bOP\r\n\r\0\rb\n\x1b[15~\x1b\x1b[1;5C\x7f"
+        "c",
+        29);
+    const std::vector<std::string> expected = {"a",         "\x1b[A", "\x1bOP", "\r",       "\r",
+                                               "\r",        "b",      "\r",     "\x1b[15~", "\x1b",
+                                               "\x1b[1;5C", "\x7f",   "c"};
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1, script);
+    EXPECT_EQ(AllKeys(*k), expected);
+}
+
+TEST(Keys, LoneEscAtTheEndIsAnEscKey) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "x\x1b");
+    EXPECT_EQ(AllKeys(*k), (std::vector<std::string>{"x", "\x1b"}));
+}
+
+TEST(Keys, PollKeyReturnsEmptyAndCarrierLostAtEndOfInput) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "q");
+    EXPECT_EQ(k->PollKey(), "q");
+    EXPECT_FALSE(k->CarrierLost());  // the last key is still the caller's
+    EXPECT_EQ(k->PollKey(), "");
+    EXPECT_TRUE(k->CarrierLost());
+}
+
+struct FieldCase {
+    const char* name;
+    std::string keys;
+    int width;
+    std::string result;
+    std::string shown;  // the field on screen afterwards (from its first column)
+};
+
+class Field : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(Field, TypesEditsAndEnds) {
+    const FieldCase& c = GetParam();
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1, c.keys);
+    k->ClearScreen();
+    k->MoveCursor(5, 1);
+    k->SetColour(14, 0);
+    const std::string text = k->InputField("Name: ", 15, 1, c.width);
+    EXPECT_EQ(text, c.result);
+    k->SendText("next");
+    VtScreen screen;
+    screen.Feed(line->output());
+    EXPECT_EQ(screen.Text(5, 1, 6), "Name: ");
+    EXPECT_EQ(screen.Foreground(5, 1), 14);
+    EXPECT_EQ(screen.Text(5, 7, c.width), c.shown + std::string(c.width - c.shown.size(), ' '))
+        << screen.Dump();
+    // the field is drawn in its colours over its whole width
+    EXPECT_EQ(screen.Background(5, 7), 1);
+    EXPECT_EQ(screen.Background(5, 6 + c.width), 1);
+    EXPECT_EQ(screen.Background(5, 7 + c.width), 0);
+    // colours restored and a line end sent
+    EXPECT_EQ(screen.Text(6, 1, 4), "next");
+    EXPECT_EQ(screen.Foreground(6, 1), 14);
+    EXPECT_EQ(screen.Background(6, 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Field,
+    ::testing::Values(FieldCase{"Plain", "Hello\r", 10, "Hello", "Hello"},
+                      FieldCase{"WidthLimit", "abcdefgh\r", 5, "abcde", "abcde"},
+                      FieldCase{"Backspace",
+                                "abc\b\x7f"
+                                "d\r",
+                                10, "ad", "ad"},
+                      FieldCase{"BackspaceOnEmpty", "\b\bx\r", 10, "x", "x"},
+                      FieldCase{"EscClears", "abc\x1bxy\r", 10, "xy", "xy"},
+                      FieldCase{"ArrowsIgnored", "a\x1b[Db\x1b[C\x1bOA\r", 10, "ab", "ab"},
+                      FieldCase{"ControlsIgnored",
+                                "a\tb\x01\x07"
+                                "c\r",
+                                10, "abc", "abc"},
+                      FieldCase{"EmptyEnter", "\r\n", 10, "", ""},
+                      FieldCase{"Cp437Letter", "\x82t\xe9\r", 10, "\x82t\xe9", "\x82t\xe9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FieldCarrier, WatchedCarrierLossEndsTheProgram) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "abc");
+    k->WatchCarrier(true);
+    try {
+        k->InputField("> ", 15, 0, 20);
+        FAIL() << "InputField returned";
+    } catch (const kit::DoorExit& e) {
+        EXPECT_EQ(e.status, kit::kExitCarrierLost);
+    }
+}
+
+TEST(FieldCarrier, UnwatchedCarrierLossReturnsWhatWasTyped) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "abc");
+    EXPECT_EQ(k->InputField("> ", 15, 0, 20), "abc");
+    EXPECT_TRUE(k->CarrierLost());
+}
+
+TEST(Limits, InactivityEndsTheProgramWithANotice) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "ab");
+    EXPECT_EQ(k->PollKey(), "a");
+    k->manual_clock()->Advance(299s);
+    EXPECT_EQ(k->PollKey(), "b");  // a key resets the watch
+    k->manual_clock()->Advance(299s);
+    line->Push("c");
+    EXPECT_EQ(k->PollKey(), "c");
+    k->manual_clock()->Advance(300s);
+    try {
+        k->PollKey();
+        FAIL() << "no time-out";
+    } catch (const kit::DoorExit& e) {
+        EXPECT_EQ(e.status, kit::kExitInactivity);
+    }
+    EXPECT_NE(line->output().find(kit::kInactivityNotice), std::string::npos);
+}
+
+TEST(Limits, TimeLimitEndsTheProgramEvenInsideAField) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    // 30 minutes of keys, one every 4 minutes
+    for (int i = 0; i < 7; ++i) {
+        line->Push("k");
+        EXPECT_EQ(k->PollKey(), "k");
+        k->manual_clock()->Advance(4min);
+    }
+    line->Push("ab");
+    k->manual_clock()->Advance(2min);
+    try {
+        k->InputField("> ", 15, 0, 20);
+        FAIL() << "no time limit";
+    } catch (const kit::DoorExit& e) {
+        EXPECT_EQ(e.status, kit::kExitTimeLimit);
+    }
+    EXPECT_NE(line->output().find(kit::kTimeLimitNotice), std::string::npos);
+}
+
+TEST(Limits, DelayTicksIsRecordedNotSlept) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    k->DelayTicks(162);
+    k->DelayTicks(36);
+    EXPECT_EQ(k->ticks_delayed(), 198);
+    EXPECT_EQ(k->manual_clock()->Now(), 0ms);
+}
+
+TEST(Limits, RealDelayTicksSleepsOnTheGivenClock) {
+    auto clock = std::make_unique<kit::ManualClock>();
+    kit::ManualClock* c = clock.get();
+    kit::Kit k(kit::LocalSession(), std::make_unique<kit::ScriptLine>(), std::move(clock), {});
+    k.DelayTicks(91);  // 5 seconds at 18.2 a second
+    EXPECT_EQ(c->Now(), 5000ms);
+}
+
+TEST(Exit, ExitDoorResetsColoursAndThrowsStatusZero) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    k->SetColour(12, 4);
+    line->ClearOutput();
+    try {
+        k->ExitDoor();
+    } catch (const kit::DoorExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(line->output(), "\x1b[0m");
+}
+
+TEST(Status, NoStatusLineWithoutALocalConsole) {
+    kit::ScriptLine* line = nullptr;
+    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    k->SetStatusLabel(24, "MURALIX 1.1");
+    k->ShowLocalCursor(false);
+    EXPECT_EQ(line->output(), "");
+    EXPECT_TRUE(k->status_labels().empty());
+}
+
+}  // namespace
