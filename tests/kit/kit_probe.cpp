@@ -1,0 +1,38 @@
+// A tiny door over the real kit, for the tests that run a program on a real line: it
+// greets the caller, echoes each key as [key], ends on "q" through the kit, reads a
+// field on "f", and exits 7 when it sees the carrier gone.
+#include <iostream>
+
+#include "door/kit/kit.hpp"
+
+int main(int argc, char** argv) {
+    std::unique_ptr<kit::Kit> k;
+    try {
+        k = kit::StartKit(argc, argv, {"KITPROBE", "0.1", "MXKIT.LOG"});
+    } catch (const kit::KitError& e) {
+        (e.status() == 0 ? std::cout : std::cerr) << e.what() << "\n";
+        return e.status();
+    }
+    try {
+        k->WatchCarrier(true);
+        k->SetColour(14, 1);
+        k->SendLine("caller=" + k->CallerName() + " graphics=" + std::to_string(k->GraphicsMode()));
+        for (;;) {
+            const std::string key = k->PollKey();
+            if (k->CarrierLost()) {
+                k->Restore();
+                return 7;
+            }
+            if (key.empty()) continue;
+            if (key == "q") k->ExitDoor();
+            if (key == "f") {
+                k->SendLine("field=" + k->InputField("? ", 15, 0, 10));
+                continue;
+            }
+            k->SendText("[" + key + "]");
+        }
+    } catch (const kit::DoorExit& e) {
+        k->Restore();
+        return e.status;
+    }
+}

@@ -1,0 +1,356 @@
+// The kit on real lines: a telnet socket pair, stdin/stdout pipes, and a program
+// started the way a BBS starts a door (pipes, a pty, an inherited socket, signals).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door/kit/kit.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using mx::test::TempDir;
+
+const std::string kProbe = std::string(MURALIX_BIN_DIR) + "/kit_probe";
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        ASSERT_GT(n, 0);
+        bytes.remove_prefix(n);
+    }
+}
+
+// What fd delivers until wanted shows up, the far end closes, or the time is up.
+std::string ReadUntil(int fd, std::string_view wanted = {}, std::chrono::milliseconds limit = 5s) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!wanted.empty() && got.find(wanted) != std::string::npos) break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, n);
+    }
+    return got;
+}
+
+// Keys until the carrier is seen lost or the time is up.
+std::vector<std::string> KeysUntilLost(kit::Kit& k, std::chrono::milliseconds limit = 5s) {
+    std::vector<std::string> keys;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!k.CarrierLost() && std::chrono::steady_clock::now() < end) {
+        std::string key = k.PollKey();
+        if (!key.empty()) keys.push_back(key);
+    }
+    return keys;
+}
+
+std::unique_ptr<kit::Kit> KitOver(std::unique_ptr<kit::Line> line) {
+    kit::Session s;
+    s.kind = "TEST";
+    s.caller_name = "Jane Doe";
+    s.line = kit::LineKind::kStdio;
+    return std::make_unique<kit::Kit>(s, std::move(line), std::make_unique<kit::SteadyMonoClock>(),
+                                      kit::KitOptions{});
+}
+
+TEST(Telnet, CommandsAreStrippedEvenWhenSplitByteByByte) {
+    // WILL ECHO, a window-size subnegotiation holding an IAC IAC, a NOP, a doubled 0xFF
+    static const char kRaw[] =
+        "a\xff\xfb\x01"
+        "b\xff\xfa\x1f\x00\x50\xff\xff\x00\x19\xff\xf0"
+        "c\xff\xf1"
+        "d\xff\xff"
+        "e";
+    const std::string raw(kRaw, sizeof kRaw - 1);
+    const std::string data(
+        "abcd\xff"
+        "e");
+    kit::TelnetFilter whole;
+    std::string out;
+    whole.Feed(raw, out);
+    EXPECT_EQ(out, data);
+    kit::TelnetFilter split;
+    out.clear();
+    for (char c : raw) split.Feed(std::string_view(&c, 1), out);
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(kit::TelnetFilter::Escape("x\xffy\xff"), "x\xff\xffy\xff\xff");
+}
+
+TEST(SocketLine, TelnetKeysInDoubledIacOutCarrierLossOnClose) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_TRUE(kit::IsSocket(sv[0]));
+    auto k = KitOver(kit::MakeSocketLine(sv[0]));
+
+    // an IAC DO split across two writes, CR NUL and CR LF as Enter
+    WriteAll(sv[1], "a\xff");
+    EXPECT_EQ(k->PollKey(), "a");
+    EXPECT_EQ(k->PollKey(), "");
+    WriteAll(sv[1], std::string("\xfd\x03"
+                                "b\r\0c\r\nd\xff\xff",
+                                11));
+    k->SendText("art \xff end");
+    EXPECT_EQ(ReadUntil(sv[1], "end"), "art \xff\xff end");
+
+    close(sv[1]);
+    EXPECT_EQ(KeysUntilLost(*k), (std::vector<std::string>{"b", "\r", "c", "\r", "d", "\xff"}));
+    EXPECT_TRUE(k->CarrierLost());
+    k->SendText("nobody there");  // no SIGPIPE, no throw
+    close(sv[0]);
+}
+
+TEST(StdioLine, KeysInAnsiOutEndOfInputIsCarrierLoss) {
+    signal(SIGPIPE, SIG_IGN);  // as the kit's start-up does
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    auto k = KitOver(kit::MakeStdioLine(in[0], out[1]));
+    WriteAll(in[1], "hi\r\n\x1b[B");
+    k->SetColour(12, 1);
+    k->SendLine("Hello");
+    EXPECT_EQ(ReadUntil(out[0], "\r\n"), "\x1b[0;1;31;44mHello\r\n");
+    EXPECT_EQ(k->PollKey(), "h");
+    EXPECT_FALSE(k->CarrierLost());
+    close(in[1]);
+    EXPECT_EQ(KeysUntilLost(*k), (std::vector<std::string>{"i", "\r", "\x1b[B"}));
+    EXPECT_TRUE(k->CarrierLost());
+    close(in[0]);
+    close(out[0]);
+    close(out[1]);
+}
+
+TEST(StdioLine, BrokenPipeOnOutputIsCarrierLoss) {
+    signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    auto k = KitOver(kit::MakeStdioLine(in[0], out[1]));
+    close(out[0]);
+    k->SendText("lost");
+    EXPECT_TRUE(k->CarrierLost());
+    for (int fd : {in[0], in[1], out[1]}) close(fd);
+}
+
+// The probe program started as a BBS starts a door.
+struct Probe {
+    pid_t pid = -1;
+    int to = -1;    // the caller's keys
+    int from = -1;  // what the caller sees (stdout)
+    int err = -1;   // stderr
+
+    // stdio on pipes; keep_fd stays open in the child (an inherited socket)
+    static Probe Pipes(const std::string& dir, std::vector<std::string> args, int keep_fd = -1) {
+        int in[2], out[2], er[2];
+        EXPECT_EQ(pipe(in), 0);
+        EXPECT_EQ(pipe(out), 0);
+        EXPECT_EQ(pipe(er), 0);
+        Probe r;
+        r.pid = fork();
+        if (r.pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(er[1], 2);
+            for (int fd : {in[0], in[1], out[0], out[1], er[0], er[1]})
+                if (fd > 2) close(fd);
+            (void)keep_fd;
+            Exec(dir, args);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(er[1]);
+        r.to = in[1];
+        r.from = out[0];
+        r.err = er[0];
+        return r;
+    }
+
+    // stdio on a pty, as Synchronet and Envy run doors; slave_out keeps the slave open
+    static Probe Pty(const std::string& dir, std::vector<std::string> args, int& slave_out) {
+        int master, slave;
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        Probe r;
+        r.pid = fork();
+        if (r.pid == 0) {
+            setsid();
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            close(master);
+            if (slave > 2) close(slave);
+            Exec(dir, args);
+        }
+        r.to = master;
+        r.from = dup(master);
+        slave_out = slave;
+        return r;
+    }
+
+    [[noreturn]] static void Exec(const std::string& dir, std::vector<std::string>& args) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(kProbe.c_str())};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(kProbe.c_str(), argv.data());
+        _exit(127);
+    }
+
+    // The exit status (-signal when killed); -100 when it did not end in time.
+    int Wait(std::chrono::milliseconds limit = 5s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            std::this_thread::sleep_for(10ms);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -100;
+    }
+    void CloseAll() {
+        for (int fd : {to, from, err})
+            if (fd >= 0) close(fd);
+        to = from = err = -1;
+    }
+};
+
+std::string Door32(const std::string& type, const std::string& handle, const std::string& name,
+                   const std::string& emulation = "1") {
+    return type + "\n" + handle + "\n38400\nExample BBS\n42\n" + name + "\njdoe\n50\n45\n" +
+           emulation + "\n3\n";
+}
+
+TEST(Program, MissingDropFileEndsWithTheErrorOnStderr) {
+    TempDir dir;
+    Probe r = Probe::Pipes(dir.path(), {dir / "DOOR.SYS"});
+    const std::string out = ReadUntil(r.from);
+    const std::string err = ReadUntil(r.err);
+    EXPECT_EQ(r.Wait(), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "ERROR: " + (dir / "DOOR.SYS") + " not found or BBS type not recognized.\n");
+    r.CloseAll();
+}
+
+TEST(Program, BrokenDropFileNamesTheLine) {
+    TempDir dir;
+    dir.Write("door32.sys", "0\n-1\n38400\n");
+    Probe r = Probe::Pipes(dir.path(), {dir.path()});
+    const std::string err = ReadUntil(r.err);
+    EXPECT_EQ(r.Wait(), 1);
+    EXPECT_NE(err.find("door32.sys: line 6 (caller's real name) is missing"), std::string::npos)
+        << err;
+    r.CloseAll();
+}
+
+TEST(Program, StdioDoorOverPipesWithDebugDumpAndSocketFallback) {
+    TempDir dir;
+    // comm type 2 with a handle that is not a socket: stdio, and a warning in the log
+    dir.Write("DOOR32.SYS", Door32("2", "9", "Jane Doe"));
+    Probe r = Probe::Pipes(dir.path(), {"--debug", "--node", "4", dir / "door32.sys"});
+    EXPECT_NE(ReadUntil(r.from, "graphics=1\r\n").find("caller=Jane Doe graphics=1\r\n"),
+              std::string::npos);
+    WriteAll(r.to, "x\x1b[Afabc\r");
+    EXPECT_NE(ReadUntil(r.from, "field=abc\r\n").find("[x][\x1b[A]"), std::string::npos);
+    WriteAll(r.to, "q");
+    EXPECT_EQ(r.Wait(), 0);
+    EXPECT_EQ(ReadUntil(r.err), "");  // nothing but the caller's stream
+    const std::string log = dir.Read("MXKIT.LOG");
+    EXPECT_NE(log.find("line 6 (caller's real name) = \"Jane Doe\""), std::string::npos) << log;
+    EXPECT_NE(log.find("node 4"), std::string::npos) << log;
+    EXPECT_NE(log.find("warning: handle 9 is not an open socket"), std::string::npos) << log;
+    r.CloseAll();
+}
+
+TEST(Program, EndOfInputIsSeenAsCarrierLossAndNoLogIsMade) {
+    TempDir dir;
+    dir.Write("DOOR32.SYS", Door32("0", "-1", "Jane Doe"));
+    Probe r = Probe::Pipes(dir.path(), {dir / "DOOR32.SYS"});
+    WriteAll(r.to, "k");
+    close(r.to);
+    r.to = -1;
+    EXPECT_EQ(r.Wait(), 7);
+    EXPECT_FALSE(dir.Exists("MXKIT.LOG"));
+    r.CloseAll();
+}
+
+TEST(Program, InheritedTelnetSocket) {
+    TempDir dir;
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    fcntl(sv[1], F_SETFD, FD_CLOEXEC);  // only the caller's end goes to the door
+    dir.Write("DOOR32.SYS", Door32("2", std::to_string(sv[0]), "Jane Doe"));
+    Probe r = Probe::Pipes(dir.path(), {dir / "DOOR32.SYS"}, sv[0]);
+    close(sv[0]);
+    EXPECT_NE(ReadUntil(sv[1], "graphics=1\r\n").find("caller=Jane Doe"), std::string::npos);
+    WriteAll(sv[1], std::string("\xff\xfb\x18z\xff\xff\r\0", 8));
+    EXPECT_NE(ReadUntil(sv[1], "[\r]").find("[z][\xff\xff][\r]"), std::string::npos);
+    close(sv[1]);  // the caller hangs up
+    EXPECT_EQ(r.Wait(), 7);
+    EXPECT_EQ(ReadUntil(r.from, {}, 200ms), "");  // stdout untouched (not a terminal)
+    r.CloseAll();
+}
+
+bool IsRaw(int fd) {
+    termios t{};
+    tcgetattr(fd, &t);
+    return (t.c_lflag & (ECHO | ICANON)) == 0;
+}
+
+bool WaitRaw(int fd, bool raw) {
+    for (int i = 0; i < 300; ++i) {
+        if (IsRaw(fd) == raw) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(Program, PtyIsRawDuringTheSessionAndRestoredOnEveryWayOut) {
+    TempDir dir;
+    dir.Write("DOOR32.SYS", Door32("0", "-1", "Jane Doe"));
+    struct Way {
+        const char* name;
+        std::function<void(Probe&)> end;
+        int status;
+    };
+    const Way ways[] = {
+        {"ExitDoor", [](Probe& r) { WriteAll(r.to, "q"); }, 0},
+        {"SIGTERM", [](Probe& r) { kill(r.pid, SIGTERM); }, -SIGTERM},
+        {"SIGHUP", [](Probe& r) { kill(r.pid, SIGHUP); }, 7},
+    };
+    for (const Way& way : ways) {
+        int slave = -1;
+        Probe r = Probe::Pty(dir.path(), {dir / "DOOR32.SYS"}, slave);
+        ASSERT_FALSE(IsRaw(slave)) << way.name;  // cooked as the host left it
+        EXPECT_NE(ReadUntil(r.from, "graphics=1").find("caller=Jane Doe"), std::string::npos);
+        EXPECT_TRUE(WaitRaw(slave, true)) << way.name;
+        // a key typed on the raw pty comes through at once, without Enter and without echo
+        WriteAll(r.to, "k");
+        std::string got = ReadUntil(r.from, "[k]");
+        for (std::size_t at; (at = got.find("\r\n")) != std::string::npos;) got.erase(at, 2);
+        EXPECT_EQ(got, "[k]") << way.name;
+        way.end(r);
+        EXPECT_EQ(r.Wait(), way.status) << way.name;
+        EXPECT_FALSE(IsRaw(slave)) << way.name;
+        close(slave);
+        r.CloseAll();
+    }
+}
+
+}  // namespace
