@@ -53,6 +53,7 @@ void MakeRaw(int fd) {
         signal(SIGTERM, OnEndSignal);
         signal(SIGINT, OnEndSignal);
         signal(SIGQUIT, OnEndSignal);
+        signal(SIGABRT, OnEndSignal);
     }
     cfmakeraw(&t);
     t.c_cc[VMIN] = 1;
@@ -177,21 +178,31 @@ class FdLine : public Line {
 
 class SocketLine : public Line {
   public:
-    explicit SocketLine(int fd) : fd_(fd) {}
+    SocketLine(int fd, int local_fd, bool local_utf8)
+        : fd_(fd), local_fd_(local_fd), local_utf8_(local_utf8) {
+        if (local_fd_ >= 0 && isatty(local_fd_)) {
+            MakeRaw(local_fd_);
+            raw_ = true;
+        }
+    }
+    ~SocketLine() override { Restore(); }
 
     void Read(std::string& out, std::chrono::milliseconds wait) override {
         if (Lost()) return;
-        const short ev = WaitReadable(fd_, wait);
-        if (ev == 0) return;
-        if (ev & POLLNVAL) {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {local_fd_, POLLIN, 0}};
+        const int n = poll(p, local_fd_ >= 0 ? 2 : 1, static_cast<int>(wait.count()));
+        if (n <= 0) return;
+        if (local_fd_ >= 0 && p[1].revents) ReadLocal(out);
+        if (p[0].revents == 0) return;
+        if (p[0].revents & POLLNVAL) {
             lost_ = true;
             return;
         }
         char buf[4096];
-        const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-        if (n > 0)
-            telnet_.Feed(std::string_view(buf, n), out);
-        else if (n == 0 || IsLostError(errno) || (errno != EINTR && errno != EAGAIN))
+        const ssize_t got = recv(fd_, buf, sizeof buf, 0);
+        if (got > 0)
+            telnet_.Feed(std::string_view(buf, got), out);
+        else if (got == 0 || IsLostError(errno) || (errno != EINTR && errno != EAGAIN))
             lost_ = true;
     }
 
@@ -215,11 +226,33 @@ class SocketLine : public Line {
     }
 
     bool Lost() const override { return lost_ || g_hangup; }
+    void Restore() override {
+        if (raw_) PutTtyBack();
+        raw_ = false;
+    }
 
   private:
+    // The sysop's keys on the local console count as the caller's.
+    void ReadLocal(std::string& out) {
+        char buf[256];
+        const ssize_t n = read(local_fd_, buf, sizeof buf);
+        if (n > 0) {
+            if (local_utf8_)
+                local_keys_.Feed(std::string_view(buf, n), out);
+            else
+                out.append(buf, n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            local_fd_ = -1;  // the console closed; the caller goes on
+        }
+    }
+
     int fd_;
+    int local_fd_;
+    bool local_utf8_;
+    bool raw_ = false;
     bool lost_ = false;
     TelnetFilter telnet_;
+    Utf8Keys local_keys_;
 };
 
 }  // namespace
@@ -274,8 +307,8 @@ std::unique_ptr<Line> MakeStdioLine(int in_fd, int out_fd, bool utf8_out) {
     return std::make_unique<FdLine>(in_fd, out_fd, utf8_out);
 }
 
-std::unique_ptr<Line> MakeSocketLine(int fd) {
-    return std::make_unique<SocketLine>(fd);
+std::unique_ptr<Line> MakeSocketLine(int fd, int local_keys_fd, bool local_utf8) {
+    return std::make_unique<SocketLine>(fd, local_keys_fd, local_utf8);
 }
 
 bool IsSocket(int fd) {

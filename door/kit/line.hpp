@@ -28,8 +28,9 @@ class Line {
 std::unique_ptr<Line> MakeStdioLine(int in_fd, int out_fd, bool utf8_out = false);
 
 // An inherited telnet socket: IAC commands stripped from input (also when split across
-// reads), 0xFF doubled on output; the socket's flags are left as found.
-std::unique_ptr<Line> MakeSocketLine(int fd);
+// reads), 0xFF doubled on output; the socket's flags are left as found. local_keys_fd
+// (-1: none) is the sysop's keyboard, read beside the caller (raw mode on a terminal).
+std::unique_ptr<Line> MakeSocketLine(int fd, int local_keys_fd = -1, bool local_utf8 = false);
 
 // True when fd is an open socket.
 bool IsSocket(int fd);

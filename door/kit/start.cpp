@@ -143,12 +143,13 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
             line = MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, false);
             break;
         case LineKind::kSocket:
-            line = MakeSocketLine(session.socket_fd);
             if (isatty(STDOUT_FILENO)) {  // the sysop's console beside the caller
                 kit_options.status_line = true;
                 kit_options.status_fd = STDOUT_FILENO;
                 kit_options.status_utf8 = console_utf8;
             }
+            line = MakeSocketLine(session.socket_fd, isatty(STDIN_FILENO) ? STDIN_FILENO : -1,
+                                  console_utf8);
             break;
     }
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -349,6 +350,127 @@ TEST(Program, PtyIsRawDuringTheSessionAndRestoredOnEveryWayOut) {
         EXPECT_EQ(r.Wait(), way.status) << way.name;
         EXPECT_FALSE(IsRaw(slave)) << way.name;
         close(slave);
+        r.CloseAll();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LocalConsole, Cp437ShownAsUtf8AndUtf8KeysTakenAsCp437) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    auto k = KitOver(kit::MakeStdioLine(in[0], out[1], true));
+    k->SendText("\xDA\xC4\xBF a");
+    EXPECT_EQ(ReadUntil(out[0], " a"), "\u250C\u2500\u2510 a");
+    WriteAll(in[1], "\u00e9\u2591x");  // é and a light shade, then x
+    close(in[1]);
+    EXPECT_EQ(KeysUntilLost(*k), (std::vector<std::string>{"\x82", "\xB0", "x"}));
+    for (int fd : {in[0], out[0], out[1]}) close(fd);
+}
+
+TEST(LocalConsole, StatusLineBesideASocketCaller) {
+    int sv[2], console[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_EQ(pipe(console), 0);
+    kit::Session s;
+    s.caller_name = "Jane Doe";
+    s.node = 3;
+    s.line = kit::LineKind::kSocket;
+    kit::KitOptions options;
+    options.status_line = true;
+    options.status_fd = console[1];
+    kit::Kit k(s, kit::MakeSocketLine(sv[0]), std::make_unique<kit::ManualClock>(), options);
+    k.ClearScreen();
+    k.SendText("hello");
+    k.SetStatusLabel(24, "MURALIX 1.1");
+    EXPECT_EQ(ReadUntil(sv[1], "hello"), "\x1b[0m\x1b[2J\x1b[Hhello");  // the caller's copy
+    const std::string local = ReadUntil(console[0],
+                                        "\x1b"
+                                        "8");
+    EXPECT_EQ(local.rfind("\x1b[0m\x1b[2J\x1b[Hhello", 0), 0u);  // the sysop sees the same
+    EXPECT_NE(local.find("\x1b[25;1H"), std::string::npos);
+    EXPECT_NE(local.find("Jane Doe  node 3  30 min left  MURALIX 1.1"), std::string::npos);
+    for (int fd : {sv[0], sv[1], console[0], console[1]}) close(fd);
+}
+
+TEST(LocalConsole, SysopKeysCountBesideTheSocketCaller) {
+    int sv[2], keyboard[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    ASSERT_EQ(pipe(keyboard), 0);
+    auto k = KitOver(kit::MakeSocketLine(sv[0], keyboard[0]));
+    WriteAll(keyboard[1], "s");
+    WriteAll(sv[1], "c");
+    close(keyboard[1]);  // a closed console does not end the caller's visit
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20 && keys.size() < 2; ++i)
+        if (std::string key = k->PollKey(); !key.empty()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"c", "s"}));
+    EXPECT_FALSE(k->CarrierLost());
+    close(sv[1]);
+    KeysUntilLost(*k);
+    EXPECT_TRUE(k->CarrierLost());
+    for (int fd : {sv[0], keyboard[0]}) close(fd);
+}
+
+TEST(CommandLine, OptionsAndTheDropFile) {
+    struct Case {
+        std::vector<std::string> args;
+        bool local;
+        std::string path;
+        int node;
+        bool debug;
+        long inactivity_minutes;
+    };
+    const Case cases[] = {
+        {{}, true, "", 0, false, 5},
+        {{"/LOCAL"}, true, "", 0, false, 5},
+        {{"/bbs/node1/door32.sys", "/local"}, true, "/bbs/node1/door32.sys", 0, false, 5},
+        {{"--node", "7", "/bbs/node7"}, false, "/bbs/node7", 7, false, 5},
+        {{"--debug", "DOOR.SYS", "--node=2", "--inactivity", "10"}, false, "DOOR.SYS", 2, true, 10},
+        {{"--inactivity=0", "CHAIN.TXT"}, false, "CHAIN.TXT", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv{const_cast<char*>("door")};
+        for (auto& a : args) argv.push_back(a.data());
+        const kit::CommandLine cl =
+            kit::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(cl.local, c.local) << c.path;
+        EXPECT_EQ(cl.drop_path, c.path);
+        EXPECT_EQ(cl.node, c.node) << c.path;
+        EXPECT_EQ(cl.debug, c.debug) << c.path;
+        EXPECT_EQ(cl.inactivity, std::chrono::minutes(c.inactivity_minutes)) << c.path;
+    }
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--node"},
+                                         {"--node", "x"},
+                                         {"--node", "0"},
+                                         {"--frobnicate"},
+                                         {"DOOR.SYS", "EXTRA"}}) {
+        std::vector<char*> argv{const_cast<char*>("door")};
+        for (auto& a : bad) argv.push_back(a.data());
+        try {
+            kit::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+            ADD_FAILURE() << bad[0];
+        } catch (const kit::KitError& e) {
+            EXPECT_EQ(e.status(), 1);
+            EXPECT_EQ(std::string(e.what()).rfind("ERROR: ", 0), 0u);
+        }
+    }
+}
+
+TEST(Program, HelpAndVersion) {
+    TempDir dir;
+    for (const auto& [arg, wanted] :
+         {std::pair<std::string, std::string>{"--help", "--inactivity MIN"},
+          {"--version", "KITPROBE 0.1\n"}}) {
+        Probe r = Probe::Pipes(dir.path(), {arg});
+        const std::string out = ReadUntil(r.from);
+        EXPECT_EQ(r.Wait(), 0);
+        EXPECT_NE(out.find(wanted), std::string::npos) << out;
         r.CloseAll();
     }
 }
