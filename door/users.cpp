@@ -1,21 +1,61 @@
 #include "door/users.hpp"
 
+#include <array>
+
 #include "common/text.hpp"
 
 namespace door {
 
+namespace {
+
+constexpr std::size_t kWidth = mx::UserRecord::kNameWidth;
+
+// The upper-case rule of the shared text layer, as a table for one byte at a time.
+const std::array<unsigned char, 256>& UpperTable() {
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            t[b] = static_cast<unsigned char>(mx::Upper(std::string(1, static_cast<char>(b)))[0]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 bool IsCallersRecord(std::string_view stored_name, std::string_view caller) {
-    return mx::SameName(stored_name, caller.substr(0, mx::UserRecord::kNameWidth));
+    return CallerKey(caller).Matches(stored_name);
+}
+
+CallerKey::CallerKey(std::string_view caller) : upper_(&UpperTable()) {
+    const std::string name = mx::TrimRight(caller.substr(0, kWidth));
+    length_ = name.size();
+    key_ = mx::FixedField(mx::Upper(name), kWidth);
+}
+
+bool CallerKey::Matches(std::string_view stored_name) const {
+    if (stored_name.size() < kWidth) return Matches(mx::FixedField(stored_name, kWidth));
+    const auto& upper = *upper_;
+    const auto* field = reinterpret_cast<const unsigned char*>(stored_name.data());
+    const auto* key = reinterpret_cast<const unsigned char*>(key_.data());
+    // The end of the name tells most names apart at once: its last letter, and the blank
+    // that must follow it.
+    if (length_ > 0 && upper[field[length_ - 1]] != key[length_ - 1]) return false;
+    if (length_ < kWidth && field[length_] != ' ') return false;
+    for (std::size_t i = 0; i < kWidth; ++i) {
+        if (upper[field[i]] != key[i]) return false;
+    }
+    return true;
 }
 
 FoundUser FindOrCreateUser(mx::RecordFile& users, std::string_view caller, const mx::Clock& clock) {
     FoundUser found;
-    const std::string key = mx::TrimRight(caller);
+    const CallerKey key(caller);
     mx::RecordReader reader(users, users.RoundedCount());
     std::string_view bytes;
     while (reader.Next(bytes)) {
-        std::string_view name = bytes.substr(0, mx::UserRecord::kNameWidth);
-        if (IsCallersRecord(name, key)) {
+        if (key.Matches(bytes.substr(0, kWidth))) {
             found.record = mx::UserRecord::Decode(bytes);
             found.number = reader.number();
             return found;

@@ -211,6 +211,33 @@ TEST_F(UsersTest, ALongNameFindsItsRecordByItsFirst33Characters) {
     EXPECT_EQ(dir.Read("PLAYER.DAT").size(), 61u);
 }
 
+TEST(CallerKey, MatchesStoredNamesByTheSharedNameRule) {
+    const std::string long_name = "Bartholomew Maximilian Fitzgerald-Smythe";
+    const struct {
+        const char* stored;
+        std::string caller;
+        bool match;
+    } cases[] = {
+        {"Jo Smith", "Jo Smith", true},
+        {"JO SMITH", "jo smith", true},
+        {"Jo Smith", "Jo Smith   ", true},
+        {"Jo Smithers", "Jo Smith", false},
+        {"Jo Smith", "Jo Smithers", false},
+        {"Jo Smith", "Jo Smit", false},
+        {" Jo Smith", "Jo Smith", false},       // leading blanks count
+        {"J\xd6 Smith", "j\xf6 smith", false},  // only a to z change case
+        {"<DELETED>", "<deleted>", true},
+        {"", "", true},
+        {"Bartholomew Maximilian Fitzgerald", long_name, true},
+        {"Bartholomew Maximilian Fitzgeral", long_name, false},
+    };
+    for (const auto& c : cases) {
+        const std::string field = mx::FixedField(c.stored, 33);
+        EXPECT_EQ(CallerKey(c.caller).Matches(field), c.match) << c.stored << " / " << c.caller;
+        EXPECT_EQ(IsCallersRecord(c.stored, c.caller), c.match) << c.stored << " / " << c.caller;
+    }
+}
+
 TEST(ScreenFiles, FitTheirBlocksWithoutSauceAndPaintTheBackdropBackground) {
     const struct {
         const char* file;
