@@ -83,7 +83,7 @@ class Fields {
 
     std::string Text(int n, std::string_view what) {
         if (!Has(n))
-            Fail(n, what, "is missing: the file has only " + std::to_string(count()) + " lines");
+            Fail(n, what, "is missing: the file ends after line " + std::to_string(count()));
         return Note(n, what, mx::Trim(lines_[n - 1]));
     }
     std::string Optional(int n, std::string_view what) {

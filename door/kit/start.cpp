@@ -106,8 +106,9 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
 
     auto log = std::make_shared<KitLog>(options.log_name);
     Session session = LocalSession();
+    std::string found;
     if (!cl.local) {
-        const std::string found = FindDropFile(cl.drop_path);
+        found = FindDropFile(cl.drop_path);
         if (found.empty()) {
             const std::string message =
                 "ERROR: " + cl.drop_path + " not found or BBS type not recognized.";
@@ -155,8 +156,7 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
 
     if (cl.debug) {
         log->Write("start: " + kit_options.program + ", drop file " +
-                   (cl.local ? std::string("none (local)") : cl.drop_path) + ", kind " +
-                   session.kind);
+                   (cl.local ? std::string("none (local)") : found) + ", kind " + session.kind);
         for (const auto& [name, value] : session.fields)
             log->Write("  " + name + " = \"" + value + "\"");
         std::string summary = "caller \"" + session.caller_name + "\", graphics " +
