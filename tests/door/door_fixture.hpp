@@ -35,9 +35,9 @@ class DoorTest : public ::testing::Test {
 
     // A session as the visit has it after the configuration was read and the caller
     // looked up.
-    Session& Start(const std::string& caller = "Jo Smith") {
+    Session& Start(const std::string& caller = "Jo Smith", int graphics = 1) {
         dir.Write("MURALIX.CFG", config.Encode());
-        kit = std::make_unique<mx::test::TestKit>(caller);
+        kit = std::make_unique<mx::test::TestKit>(caller, graphics);
         session = std::make_unique<Session>(*kit, clock, dir.path());
         LoadConfiguration(*session);
         LookUpCaller(*session);

@@ -156,6 +156,26 @@ TEST_F(WallTest, CarrierLossLeavesTheExitedLineWithoutTheGoodbye) {
     EXPECT_EQ(LogLines().back(), "> JO SMITH Exited MURALIX at 21:07:45");
 }
 
+TEST_F(WallTest, AnAvatarCallerSeesTheSamePage) {
+    config.backdrop_number = 5;
+    AddQuote("an avatar caller", 13, "Ava Tar");
+    Start("Jo Smith", 2);
+    Show("Q");
+    const auto& clears = kit->clears;
+    mx::test::VtScreen s;
+    // the backdrop is an ANSI screen; the door's own drawing after it is AVATAR
+    const std::size_t backdrop = clears.at(0);
+    const std::size_t file_end = kit->output.find("\x1b[0m\x1b[H", backdrop) + 7;
+    s.Feed(kit->output.substr(0, file_end));
+    s.FeedAvatar(kit->output.substr(file_end, clears.back() - file_end));
+    EXPECT_EQ(s.Text(2, 42, 16), "an avatar caller");
+    EXPECT_EQ(s.Foreground(2, 42), 13);
+    EXPECT_EQ(s.Background(2, 42), 6);
+    EXPECT_EQ(s.Text(2, 2, 5), "Ava T");
+    EXPECT_EQ(s.Text(22, 63, 8), " (Q)uit ");
+    EXPECT_EQ(s.Background(22, 63), 1);
+}
+
 TEST(ShortAuthor, TakesTheFirstWordAndOneLetter) {
     EXPECT_EQ(ShortAuthor("Solo                "), "Solo");
     EXPECT_EQ(ShortAuthor("Jo Smith"), "Jo S");
