@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -217,9 +218,17 @@ std::string RecordFile::Read(std::size_t n) const {
 }
 
 std::size_t RecordFile::ReadMany(std::size_t n, std::size_t count, std::string& out) const {
-    out.assign(count * length_, '\0');
-    if (n == 0 || count == 0) return 0;
-    return ReadAt(fd_, out.data(), out.size(), static_cast<std::uint64_t>(n - 1) * length_, path_);
+    // A buffer reused at the same size is not cleared first: only what the file did
+    // not fill is set to NUL.
+    out.resize(count * length_);
+    if (n == 0 || count == 0) {
+        std::fill(out.begin(), out.end(), '\0');
+        return 0;
+    }
+    std::size_t got =
+        ReadAt(fd_, out.data(), out.size(), static_cast<std::uint64_t>(n - 1) * length_, path_);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), '\0');
+    return got;
 }
 
 void RecordFile::Write(std::size_t n, std::string_view bytes) {
@@ -296,18 +305,14 @@ std::size_t RecordsPerBuffer(std::size_t record_length) {
 }  // namespace
 
 RecordReader::RecordReader(const RecordFile& file, std::size_t count, std::size_t first)
-    : file_(file), last_(first + count - 1), number_(first - 1) {}
+    : file_(file), length_(file.record_length()), last_(first + count - 1), number_(first - 1) {}
 
-bool RecordReader::Next(std::string_view& record) {
+bool RecordReader::Refill() {
     if (number_ >= last_) return false;
-    ++number_;
-    if (buffer_records_ == 0 || number_ >= buffer_first_ + buffer_records_) {
-        buffer_first_ = number_;
-        buffer_records_ = std::min(RecordsPerBuffer(file_.record_length()), last_ - number_ + 1);
-        file_.ReadMany(buffer_first_, buffer_records_, buffer_);
-    }
-    std::size_t index = number_ - buffer_first_;
-    record = std::string_view(buffer_).substr(index * file_.record_length(), file_.record_length());
+    std::size_t records = std::min(RecordsPerBuffer(length_), last_ - number_);
+    file_.ReadMany(number_ + 1, records, buffer_);
+    next_ = buffer_.data();
+    end_ = next_ + records * length_;
     return true;
 }
 

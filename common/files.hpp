@@ -109,16 +109,24 @@ class RecordReader {
   public:
     RecordReader(const RecordFile& file, std::size_t count, std::size_t first = 1);
     // The next record, or false after the last one.
-    bool Next(std::string_view& record);
+    bool Next(std::string_view& record) {
+        if (next_ == end_ && !Refill()) return false;
+        record = std::string_view(next_, length_);
+        next_ += length_;
+        ++number_;
+        return true;
+    }
     std::size_t number() const { return number_; }  // of the record Next returned
 
   private:
+    bool Refill();
     const RecordFile& file_;
+    std::size_t length_;
     std::size_t last_;
     std::size_t number_;
-    std::size_t buffer_first_ = 0;
-    std::size_t buffer_records_ = 0;
     std::string buffer_;
+    const char* next_ = nullptr;
+    const char* end_ = nullptr;
 };
 
 // Sequential, buffered writing of records from a given record number on.

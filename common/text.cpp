@@ -36,6 +36,15 @@ std::string FixedField(std::string_view text, std::size_t width) {
     return out;
 }
 
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) c = '?';
+    }
+    return out;
+}
+
 namespace {
 
 // The longest prefix (after leading blanks) that reads as [sign] digits [. digits].

@@ -19,6 +19,10 @@ bool SameName(std::string_view a, std::string_view b);
 // Pads with blanks to width, or cuts to width.
 std::string FixedField(std::string_view text, std::size_t width);
 
+// Text that came from a file or another board, made safe to show: control characters
+// (below 32, and 127) become '?', so a stored ESC never starts an escape sequence.
+std::string Printable(std::string_view text);
+
 // Reads a decimal number: leading blanks ignored, an optional sign, digits with an
 // optional decimal point; reading stops at the first character that cannot continue
 // the number; no digits give 0. Returns the exact value read.

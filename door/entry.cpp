@@ -105,14 +105,14 @@ std::optional<int> ChooseColour(Session& session, int g) {
 std::vector<int> DrawPreview(Session& session, const Post& post, int colour) {
     std::vector<int> rows;
     if (!post.multiline) {
-        const std::string text = Spaced(Shown(mx::TrimRight(post.lines[0])));
+        const std::string text = Spaced(mx::Printable(mx::TrimRight(post.lines[0])));
         session.Draw({post.g + 12, kCentred, colour, kBackdrop, text});
         rows = {post.g + 12, post.g + 14};
     } else {
         for (std::size_t i = 1; i <= post.lines.size(); ++i) {
             const int row = post.g + 11 + static_cast<int>(i);
             session.Draw(
-                {row, kCentred, colour, kBackdrop, Shown(MultiLinePreview(post.lines[i - 1]))});
+                {row, kCentred, colour, kBackdrop, mx::Printable(MultiLinePreview(post.lines[i - 1]))});
         }
         rows = {post.g + 12, post.g + 13, post.g + 14, post.g + 16};
     }

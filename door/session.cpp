@@ -57,15 +57,6 @@ std::size_t ScreenBlockSize(std::string_view screen_file) {
     return 0;
 }
 
-std::string Shown(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) c = '?';
-    }
-    return out;
-}
-
 std::string Spaced(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
@@ -165,7 +156,7 @@ void Session::ExitUpdate() {
 
 void Session::NormalExit() {
     kit_.ClearScreen();
-    const std::string returning = "Returning You To " + Shown(settings.bbs_name);
+    const std::string returning = "Returning You To " + mx::Printable(settings.bbs_name);
     const Cell cells[] = {
         {8, kCentred, 10, 0, "Thank You For Using MURALIX"},
         {9, kCentred, 14, 0, returning},

@@ -44,9 +44,6 @@ Settings SettingsFrom(const mx::ConfigRecord& config);
 // Screen files and the fixed number of bytes the door sends of each.
 std::size_t ScreenBlockSize(std::string_view screen_file);
 
-// Text that came from a file or another board, made safe to send: control characters
-// (below 32, and 127) become '?', so a stored ESC never starts an escape sequence.
-std::string Shown(std::string_view text);
 // A stored colour as it may be drawn: 0 to 15, anything else 7.
 int ShownColour(int colour);
 // The text with one blank before and one after, as the door's cells are drawn.

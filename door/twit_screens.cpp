@@ -61,7 +61,7 @@ void ShowTopTwits(Session& session) {
         const auto record = mx::TopTwitRecord::Decode(bytes);
         const int row = static_cast<int>(reader.number()) - 1 + kTwitFirstRow;
         const TwitColours colours = reader.number() == 1 ? kFirstTwit : kOtherTwits;
-        const std::string name = Spaced(Shown(mx::TrimRight(record.name)));
+        const std::string name = Spaced(mx::Printable(mx::TrimRight(record.name)));
         const std::string twits = Spaced(mx::BareNumber(record.twits));
         session.Draw({row, kTwitNameColumn, colours.name, kBackdrop, name});
         session.Draw({row, kTwitCountColumn, colours.count, kBackdrop, twits});

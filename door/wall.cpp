@@ -51,10 +51,10 @@ struct Page {
 
 void DrawLine(Session& session, const mx::QuoteRecord& quote, int row) {
     if (session.settings.ShowsNames() && quote.continuation != 'Y') {
-        const std::string name = Shown(ShortAuthor(quote.posted_by));
+        const std::string name = mx::Printable(ShortAuthor(quote.posted_by));
         session.Draw({row, kAuthorColumn, kAuthorColour, kBackdrop, name});
     }
-    const std::string text = Shown(mx::TrimRight(quote.text));
+    const std::string text = mx::Printable(mx::TrimRight(quote.text));
     const int column = 50 - static_cast<int>(text.size()) / 2;
     session.Draw({row, column, ShownColour(quote.colour), kBackdrop, text});
 }

@@ -61,6 +61,12 @@ TEST(TextFields, TrimPadCutAndCompare) {
     EXPECT_FALSE(SameName("Jo Smith", "Jo Smit"));
 }
 
+TEST(Printable, ControlCharactersNeverPassThrough) {
+    EXPECT_EQ(Printable("a\x1b[2Jb\x7f\r\n\t"), "a?[2Jb?????");
+    // CP437 graphics above 127 are text, not controls.
+    EXPECT_EQ(Printable("\xb3\xc4\xda\xff"), "\xb3\xc4\xda\xff");
+}
+
 TEST(Clock, TextsArePaddedToTheirWidths) {
     DateTime when{1998, 3, 7, 9, 5, 2};
     EXPECT_EQ(DateText(when), "03-07-1998");
