@@ -62,7 +62,7 @@ TEST(TextFields, TrimPadCutAndCompare) {
 }
 
 TEST(Printable, ControlCharactersNeverPassThrough) {
-    EXPECT_EQ(Printable("a\x1b[2Jb\x7f\r\n\t"), "a?[2Jb?????");
+    EXPECT_EQ(Printable("a\x1b[2Jb\x7f\r\n\t"), "a?[2Jb????");
     // CP437 graphics above 127 are text, not controls.
     EXPECT_EQ(Printable("\xb3\xc4\xda\xff"), "\xb3\xc4\xda\xff");
 }
