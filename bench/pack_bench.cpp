@@ -69,8 +69,7 @@ void BM_PackWallTenPercentMarked(benchmark::State& state) {
     state.counters["records"] = kQuotes;
 }
 
-// The copy uses read/write of the whole file; the pack fsyncs its result before the
-// rename, which the copy does not, so both are shown with and without that cost.
+// The pack also syncs its result to disk before the rename, which the copy does not.
 BENCHMARK(BM_CopyWallOnce)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PackWallTenPercentMarked)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
