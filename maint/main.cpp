@@ -17,8 +17,8 @@ constexpr std::string_view kUsage =
     "Run in the wall directory (the one holding MURALIX.CFG), usually from a nightly\n"
     "event: expires old quotes and idle users, counts twit lockouts down, packs the\n"
     "databases and rebuilds the top-twits list. Progress goes to MURALIX.LOG.\n"
-    "Exit status: 0 after a complete run, 1 when it stopped on a failure, 2 on a bad\n"
-    "argument.\n";
+    "Any other argument is ignored, so an event line that passes some still runs.\n"
+    "Exit status: 0 after a complete run, 1 when it stopped on a failure.\n";
 
 }  // namespace
 
@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
             std::printf("mx-maint %s\n", MURALIX_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "mx-maint: unknown argument \"%s\" (see mx-maint --help)\n", argv[i]);
-        return 2;
+        // The nightly run reads no command line: whatever an event passes is left alone.
     }
 
     mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));

@@ -54,10 +54,12 @@ void RunQuotePhase(RunState& run) {
     run.log.Write("# Quotes Database Packed," + NumberText(run.totals.quotes_deleted) +
                   " Quotes Deleted");
     run.console.PrintLine();
+    run.ShowNow();
     PackDatabase(path, run.DataFile("MURALIX.PAK"), QuoteRecord::kSize,
                  {QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth});
     run.console.SetColour(10);
     run.console.PrintLine("Finished Packing Quote Files");
+    run.ShowNow();
     run.log.Write("# Quotes Database Packed Successfully");
 }
 

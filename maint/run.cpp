@@ -58,7 +58,12 @@ std::string RunState::DataFile(std::string_view bare_name) const {
 void RunState::Announce(int colour, std::string_view line) {
     console.SetColour(colour);
     console.PrintLine(line);
+    ShowNow();
     log.Write(line);
+}
+
+void RunState::ShowNow() {
+    if (console.options().terminal) console.Flush();
 }
 
 std::size_t CountOrDelete(RecordFile& database) {

@@ -38,6 +38,9 @@ struct RunState {
     std::string DataFile(std::string_view bare_name) const;
     // A line shown in colour and written to the log with the same text.
     void Announce(int colour, std::string_view line);
+    // Puts what was printed on a watching terminal now (a "Please Wait" must show while
+    // the pack runs); plain output to a file or pipe goes out at the end.
+    void ShowNow();
 
     ConfigRecord config;
     std::string today;  // mm-dd-yyyy, taken once when the run starts

@@ -80,6 +80,7 @@ void PackUsers(RunState& run, const std::string& path) {
     run.log.Write("# Users Database Packed," + NumberText(run.totals.users_deleted) +
                   " Users Deleted");
     run.console.PrintLine();
+    run.ShowNow();
     PackResult packed = PackDatabase(path, run.DataFile("PLAYER.PAK"), UserRecord::kSize,
                                      {UserRecord::kNameOffset, UserRecord::kNameWidth});
     if (packed.replaced) run.log.Write("# Users Database Packed Successfully");

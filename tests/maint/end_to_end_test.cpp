@@ -343,9 +343,18 @@ TEST(MaintEndToEnd, HelpAndVersion) {
     Outcome help = RunMaint(dir.path(), "1998-02-15 10:00:00", "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: mx-maint"), std::string::npos);
-    Outcome wrong = RunMaint(dir.path(), "1998-02-15 10:00:00", "--bogus");
-    EXPECT_EQ(wrong.status, 2);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(MaintEndToEnd, OtherArgumentsAreIgnored) {
+    Wall wall;
+    Outcome run = RunMaint(wall.dir.path(), "2026-02-15 10:00:00", "/N1");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(LastRunBody(wall), (std::vector<std::string>{
+                                     "# Scanning Users For No Posts For 30 Days",
+                                     "# Scanning and Updating Twitted Users",
+                                 }));
 }
 
 }  // namespace

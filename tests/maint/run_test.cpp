@@ -1,8 +1,13 @@
 #include "maint/run.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "common/config.hpp"
 #include "common/errors.hpp"
+#include "maint/quote_expiry.hpp"
 #include "tests/maint/wall.hpp"
 
 namespace mx::maint {
@@ -73,6 +78,39 @@ TEST(RunMaintenance, FailingFileOperationStopsWithoutTheCompletionLine) {
     EXPECT_NE(log.find("# MURALIX Maintainance Started on"), std::string::npos);
     EXPECT_EQ(log.find("Completed"), std::string::npos);
     EXPECT_EQ(screen.find("Completed"), std::string::npos);
+}
+
+// What reached the read end of the pipe so far.
+std::string Drain(int fd) {
+    std::string out;
+    char chunk[512];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        out.append(chunk, static_cast<std::size_t>(n));
+    return out;
+}
+
+TEST(RunMaintenance, PleaseWaitIsOnTheTerminalBeforeThePackStarts) {
+    test::Wall wall;
+    wall.Quotes({test::Quote("old", "01-15-1998")});
+    // The pack cannot open its pack file: the run stops inside the pack.
+    ASSERT_EQ(::mkdir(wall.Path("MURALIX.PAK").c_str(), 0755), 0);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_NONBLOCK), 0);
+    {
+        Console console(pipe_fds[1], -1, ConsoleOptions{.terminal = true, .colour = false});
+        ConfigRecord config = *ReadConfig(wall.Path("MURALIX.CFG"));
+        TextLog log(wall.Path("MURALIX.LOG"));
+        RunState run(config, "02-15-1998", log, console);
+        EXPECT_THROW(RunQuotePhase(run), FileError);
+        const std::string shown = Drain(pipe_fds[0]);
+        EXPECT_NE(shown.find("# Scanning For Quotes Older Than 30 Days\r\n"
+                             "# Packing Quotes Database...Please Wait\r\n\r\n"),
+                  std::string::npos)
+            << shown;
+    }
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
 }
 
 }  // namespace
