@@ -22,14 +22,17 @@ class VisitTest : public DoorTest {
 TEST_F(VisitTest, TitleScreenDrawsLogoVersionAndPromptOnGrey) {
     Visit("x \r");  // keys other than Enter do nothing
     auto& s = ScreenBeforeClear(1);
+    // 36 logo cells a row, columns 32 to 67, all in the row's colour on grey
+    const int colours[] = {12, 9, 8};
     for (int row = 4; row <= 6; ++row) {
-        EXPECT_EQ(s.Background(row, 32), 7);
-        EXPECT_EQ(s.Text(row, 32, 36).size(), 36u);
+        for (int column = 32; column <= 67; ++column) {
+            EXPECT_EQ(s.Background(row, column), 7) << row << "," << column;
+            EXPECT_EQ(s.Foreground(row, column), colours[row - 4]) << row << "," << column;
+        }
     }
-    EXPECT_EQ(s.Foreground(4, 32), 12);
-    EXPECT_EQ(s.Foreground(5, 32), 9);
-    EXPECT_EQ(s.Foreground(6, 32), 8);
     EXPECT_EQ(static_cast<unsigned char>(s.Text(4, 32, 1)[0]), 0xDA);  // box drawing
+    EXPECT_EQ(static_cast<unsigned char>(s.Text(4, 67, 1)[0]), 0xD9);  // to the 36th cell
+    EXPECT_EQ(static_cast<unsigned char>(s.Text(6, 67, 1)[0]), 0xBF);
     EXPECT_EQ(s.Text(8, 29, 13), "Version " MURALIX_VERSION);
     EXPECT_EQ(s.Foreground(8, 29), 11);
     EXPECT_EQ(s.Text(10, 37, 23), "Inter-BBS Grafitti Wall");
@@ -150,6 +153,22 @@ TEST(SettingsFrom, ChoosesTheBackdropAndTakesBadNumbersAsOne) {
     config.auto_twit_flag = 1;  // any byte but 0 is on for auto-twit
     EXPECT_FALSE(SettingsFrom(config).multiline);
     EXPECT_TRUE(SettingsFrom(config).auto_twit);
+}
+
+TEST(LogPath, IsTheLogDirectoryAsConfiguredLikeTheMaintenanceLog) {
+    const struct {
+        const char* logs_path;
+        const char* path;
+    } cases[] = {
+        {"/var/bbs/logs", "/var/bbs/logs/MURALIX.LOG"},
+        {"/var/bbs/logs      ", "/var/bbs/logs/MURALIX.LOG"},
+        {"", "/MURALIX.LOG"},  // a blank directory is the root, as for every program
+    };
+    for (const auto& c : cases) {
+        auto config = mx::ConfigRecord::Defaults();
+        config.logs_path = c.logs_path;
+        EXPECT_EQ(LogPath(SettingsFrom(config)), c.path) << c.logs_path;
+    }
 }
 
 class UsersTest : public ::testing::Test {
