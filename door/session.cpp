@@ -84,10 +84,13 @@ void Session::WriteUser() {
     users->Write(user_number, user.Encode());
 }
 
+std::string LogPath(const Settings& settings) {
+    // The same rule as the maintenance utility's, so both append to one log.
+    return mx::FilePath(settings.logs_path, "MURALIX.LOG");
+}
+
 void Session::OpenLog() {
-    // A blank log directory means the wall directory rather than the root.
-    std::string dir = settings.logs_path.empty() ? dir_ : settings.logs_path;
-    log_ = std::make_unique<mx::TextLog>(mx::FilePath(dir, "MURALIX.LOG"));
+    log_ = std::make_unique<mx::TextLog>(LogPath(settings));
 }
 
 void Session::WriteLogLine(std::string_view text) {

@@ -41,6 +41,9 @@ struct Settings {
 // From the configuration record; a backdrop number outside 1 to 5 is taken as 1.
 Settings SettingsFrom(const mx::ConfigRecord& config);
 
+// The door log: the log directory, trailing blanks removed, then "MURALIX.LOG".
+std::string LogPath(const Settings& settings);
+
 // Screen files and the fixed number of bytes the door sends of each.
 std::size_t ScreenBlockSize(std::string_view screen_file);
 
