@@ -6,7 +6,6 @@
 #include "common/records.hpp"
 #include "common/text.hpp"
 #include "door/session.hpp"
-#include "door/users.hpp"
 
 namespace door {
 
@@ -24,6 +23,15 @@ struct TwitColours {
     int name, count;
 };
 constexpr TwitColours kFirstTwit{15, 12}, kOtherTwits{10, 9};
+
+// A countdown name is the caller's by the shared name rule; a caller name longer than
+// the user record's 33 characters also matches the cut name its record holds.
+bool IsCountdownOf(std::string_view entry_name, std::string_view caller) {
+    if (mx::SameName(entry_name, caller)) return true;
+    const std::string name = mx::TrimRight(caller);
+    return name.size() > mx::UserRecord::kNameWidth &&
+           mx::SameName(entry_name, std::string_view(name).substr(0, mx::UserRecord::kNameWidth));
+}
 
 }  // namespace
 
@@ -87,7 +95,7 @@ void ShowTwitNotice(Session& session) {
         std::string_view bytes;
         while (reader.Next(bytes)) {
             const auto entry = mx::TwitCountdownRecord::Decode(bytes);
-            if (!IsCallersRecord(entry.name, session.caller)) continue;
+            if (!IsCountdownOf(entry.name, session.caller)) continue;
             kit.SendLine("");
             session.SetColour(11, 0);
             kit.SendLine(kit.CentreText("You have " + mx::BareNumber(entry.days_left) +

@@ -76,6 +76,33 @@ TEST_F(TwitScreensTest, TwitNoticeShowsTheDaysLeftOfTheCallersEntry) {
     ExpectPause(s, 15);
 }
 
+TEST_F(TwitScreensTest, TwitNoticeMatchesTheWholeCountdownName) {
+    const std::string long_caller = "Bartholomew Fitzgerald Montgomery-Smythe";  // 40
+    const struct {
+        std::string caller;
+        std::string entry;  // the only countdown entry
+        bool days_shown;
+    } cases[] = {
+        {"Jo Smith", "JO SMITH", true},
+        {"Jo Smith", "Jo Smith" + std::string(25, ' ') + "ZZ", false},  // 35 characters count
+        {"Jo Smith", "Jo Smithers", false},
+        {long_caller, long_caller.substr(0, 33), true},  // the name its user record holds
+        {long_caller.substr(0, 33), long_caller.substr(0, 35), false},
+    };
+    for (const auto& c : cases) {
+        mx::TwitCountdownRecord r;
+        r.name = c.entry;
+        r.days_left = 4;
+        dir.Write("MX-MAINT.TWC", r.Encode());
+        Start(c.caller);
+        ShowTwitNotice(*session);
+        auto& screen = Screen();
+        EXPECT_EQ(screen.Row(12).find("You have 4 days") != std::string::npos, c.days_shown)
+            << c.caller << " / " << c.entry;
+        EXPECT_EQ(screen.Text(c.days_shown ? 15 : 13, 28, 11), "Pausing for") << c.entry;
+    }
+}
+
 TEST_F(TwitScreensTest, TopTwitsDrawsTheFirstRowInWhiteAndRed) {
     std::string ttt;
     for (auto [name, twits] : {std::pair{"Big Twit", 12}, {"Small Twit", 3}, {"No One Yet", 0}}) {
