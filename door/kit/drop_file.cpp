@@ -114,11 +114,11 @@ class Fields {
             Fail(n, what, "is \"" + t + "\", not a COM port");
         return ToLong(t.substr(3));
     }
-    [[noreturn]] void Serial(int n, std::string_view what, long port) const {
-        Fail(n, what,
-             "names serial port COM" + std::to_string(port) +
-                 ": serial lines are not supported; run the door as a stdio or socket door "
-                 "(DOOR32.SYS)");
+    // A remote caller's COM port: decided on at start (ResolveSerialPort).
+    void Serial(int n, std::string_view what, const std::string& port) const {
+        session_.serial_port = port;
+        session_.serial_where =
+            path_ + ": line " + std::to_string(n) + " (" + std::string(what) + ")";
     }
 
   private:
@@ -155,7 +155,7 @@ void ReadDorinfo(const std::string& path, Fields& f, Session& s) {
     const long graphics = f.Number(10, "graphics");
     s.graphics_mode = (graphics == 1 || graphics == 2) ? 1 : 0;
     SetMinutes(s, f.Number(12, "minutes left"));
-    if (port != 0 && ToLong(rate) != 0) f.Serial(4, "COM port", port);
+    if (port != 0 && ToLong(rate) != 0) f.Serial(4, "COM port", "COM" + std::to_string(port));
     s.line = LineKind::kStdio;
     const char n = BaseName(path)[7];
     if (n >= '1' && n <= '9') s.node = n - '0';
@@ -169,17 +169,19 @@ void ReadDoorSys(const std::string&, Fields& f, Session& s) {
         f.Number(3, "rate");
         SetMinutes(s, f.Number(4, "minutes left"));
         s.graphics_mode = f.Choice(5, "graphics", {"M", "G"});
-        if (port != 0) f.Serial(2, "port", port);
+        if (port != 0) f.Serial(2, "port", "COM" + std::to_string(port));
         s.line = LineKind::kStdio;
         return;
     }
     const long port = f.ComPort(1, "COM port");
+    const std::string rate = f.Text(2, "rate");
     const long node = f.Number(4, "node");
     s.caller_name = NameOrFail(f, 10, "caller's name", f.Text(10, "caller's name"));
     SetMinutes(s, f.Number(19, "minutes left"));
     const int g = f.Choice(20, "graphics", {"GR", "NG", "7E", "RIP"});
     s.graphics_mode = (g == 0 || g == 3) ? 1 : 0;
-    if (port != 0) f.Serial(1, "COM port", port);
+    if (port != 0 && !(IsNumber(rate) && ToLong(rate) == 0))  // rate 0: a local login
+        f.Serial(1, "COM port", "COM" + std::to_string(port));
     s.line = LineKind::kStdio;
     if (node > 0) s.node = static_cast<int>(node);
 }
@@ -222,7 +224,7 @@ void ReadCallinfo(const std::string&, Fields& f, Session& s) {
         std::string port = mx::Upper(f.Optional(29, "COM port"));
         if (port.rfind("COM", 0) == 0) port = port.substr(3);
         if (!IsNumber(port) || ToLong(port) != 0)
-            f.Serial(29, "COM port", IsNumber(port) ? ToLong(port) : 1);
+            f.Serial(29, "COM port", "COM" + (IsNumber(port) ? std::to_string(ToLong(port)) : "?"));
     }
     s.line = LineKind::kStdio;
 }
@@ -237,7 +239,7 @@ void ReadSfdoors(const std::string&, Fields& f, Session& s) {
         const std::string node = f.Optional(24, "node");
         if (IsNumber(node) && ToLong(node) > 0) s.node = static_cast<int>(ToLong(node));
     }
-    if (baud != 0 && port != 0) f.Serial(6, "comm port", port);
+    if (baud != 0 && port != 0) f.Serial(6, "comm port", "COM" + std::to_string(port));
     s.line = LineKind::kStdio;
 }
 
@@ -247,12 +249,12 @@ void ReadChain(const std::string&, Fields& f, Session& s) {
     s.caller_name = NameOrFail(f, 3, "caller's real name", real.empty() ? alias : real);
     s.graphics_mode = f.Choice(14, "ANSI", {"0", "1"});
     const int remote = f.Choice(15, "remote", {"0", "1"});
-    SetMinutes(s, f.Number(16, "seconds left") / 60);
+    s.minutes_left = SaneMinutesFromSeconds(f.Number(16, "seconds left"), &s.warnings);
     const bool local = remote == 0 || mx::Upper(f.Optional(20, "baud")) == "KB";
     if (!local) {
         const std::string port = f.Optional(21, "COM port");
         if (!IsNumber(port) || ToLong(port) != 0)
-            f.Serial(21, "COM port", IsNumber(port) ? ToLong(port) : 1);
+            f.Serial(21, "COM port", "COM" + (IsNumber(port) ? std::to_string(ToLong(port)) : "?"));
     }
     s.line = LineKind::kStdio;
 }
@@ -276,7 +278,8 @@ void ReadDobbs(const std::string& path, Fields& f, Session& s) {
         s.fields.emplace_back("minutes to the next event", w[i + 3]);
         SetMinutes(s, ToLong(w[i + 3]));
         const long port = ToLong(w[i + 2]);
-        if (port != 0 && ToLong(w[i + 1]) != 0) f.Serial(n, "EXEBBS call", port);
+        if (port != 0 && ToLong(w[i + 1]) != 0)
+            f.Serial(n, "EXEBBS call", "COM" + std::to_string(port));
         s.caller_name = "Unknown";
         s.graphics_mode = 1;
         s.line = LineKind::kStdio;
@@ -329,10 +332,8 @@ void ReadPcboard(const std::string& path, const std::string& bytes, Session& s) 
     s.fields.emplace_back("offset 125 (comm port)", std::string(1, port));
     if (speed != "LOCAL" && port != '0' && port != ' ') {
         if (port < '1' || port > '8') fail(125, "comm port", "is not a digit 0 to 8");
-        fail(125, "comm port",
-             std::string("names serial port COM") + port +
-                 ": serial lines are not supported; run the door as a stdio or socket door "
-                 "(DOOR32.SYS)");
+        s.serial_port = std::string("COM") + port;
+        s.serial_where = path + ": byte offset 125 (comm port)";
     }
     s.line = LineKind::kStdio;
 }
@@ -365,6 +366,24 @@ int SaneMinutes(long minutes, std::vector<std::string>* warnings) {
         warnings->push_back("time left of " + std::to_string(given) + " minutes taken as " +
                             std::to_string(minutes));
     return static_cast<int>(minutes);
+}
+
+int SaneMinutesFromSeconds(long seconds, std::vector<std::string>* warnings) {
+    const long minutes = std::clamp<long>(seconds / 60, kMinMinutes, kMaxMinutes);
+    if (seconds / 60 != minutes && warnings)
+        warnings->push_back("time left of " + std::to_string(seconds) + " seconds taken as " +
+                            std::to_string(minutes) + " minutes");
+    return static_cast<int>(minutes);
+}
+
+void ResolveSerialPort(Session& session, bool stdin_carries_caller) {
+    if (session.serial_port.empty()) return;
+    if (!stdin_carries_caller)
+        throw DropFileError(session.serial_where + " names serial port " + session.serial_port +
+                            " and no caller is on stdin/stdout: serial lines are not "
+                            "supported; run the door as a stdio or socket door (DOOR32.SYS)");
+    session.warnings.push_back(session.serial_where + " names " + session.serial_port +
+                               "; the caller is taken on stdin/stdout");
 }
 
 std::string DropFileKind(const std::string& file_name) {

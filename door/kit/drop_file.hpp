@@ -24,6 +24,12 @@ struct Session {
     int node = 1;
     LineKind line = LineKind::kLocal;
     int socket_fd = -1;
+    // A COM port the drop file names for a remote caller ("COM2"; empty when it names
+    // none or a local one), and where it stands ("path: line 4 (COM port)"). On Linux
+    // hosts write port numbers for doors they run on stdio, so the kit decides at start
+    // whether it really means a serial line (ResolveSerialPort).
+    std::string serial_port;
+    std::string serial_where;
     // Every field read, as "name" = "value", for the --debug dump.
     std::vector<std::pair<std::string, std::string>> fields;
     // Things the host wrote wrong that were worked around (for the kit's log).
@@ -54,10 +60,17 @@ Session ReadDropFile(const std::string& path);
 // The same from bytes already read (kind from the file name in path).
 Session ParseDropFile(const std::string& path, const std::string& bytes);
 
+// A named COM port is taken as the host's leftover when the caller can be on stdin
+// (a terminal, a pipe or a socket): stdio, with a warning. Otherwise it is a real serial
+// line, which the kit does not drive: DropFileError naming the file and the line.
+void ResolveSerialPort(Session& session, bool stdin_carries_caller);
+
 // Minutes as hosts write them, made sane: a value above a day is taken as seconds,
 // then it is kept within kMinMinutes..kMaxMinutes.
 inline constexpr int kMinMinutes = 5;
 inline constexpr int kMaxMinutes = 480;
 int SaneMinutes(long minutes, std::vector<std::string>* warnings = nullptr);
+// The same for a seconds field (already a different unit: no second guess).
+int SaneMinutesFromSeconds(long seconds, std::vector<std::string>* warnings = nullptr);
 
 }  // namespace kit

@@ -316,6 +316,12 @@ bool IsSocket(int fd) {
     return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+bool CanCarryCaller(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return false;
+    return isatty(fd) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 void NoteHangup() {
     g_hangup = true;
 }

@@ -34,6 +34,9 @@ std::unique_ptr<Line> MakeSocketLine(int fd, int local_keys_fd = -1, bool local_
 
 // True when fd is an open socket.
 bool IsSocket(int fd);
+// True when a caller can be on fd: a terminal, a pipe or a socket (not a file, /dev/null
+// or a closed descriptor).
+bool CanCarryCaller(int fd);
 
 // Set from the SIGHUP handler: every line reports the carrier lost once it is set.
 void NoteHangup();

@@ -117,6 +117,7 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
         }
         try {
             session = ReadDropFile(found);
+            ResolveSerialPort(session, CanCarryCaller(STDIN_FILENO));
         } catch (const DropFileError& e) {
             const std::string message = std::string("ERROR: ") + e.what();
             log->Write(message);

@@ -260,27 +260,89 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"DORINFO1.DEF", Dos(Cut(kDorinfo, 9)), "line 10 (graphics) is missing"},
         BadCase{"DORINFO1.DEF", Dos(With(kDorinfo, 12, "lots")),
                 "line 12 (minutes left) is not a number"},
-        BadCase{"DORINFO1.DEF", Dos(With(kDorinfo, 4, "COM2")), "line 4 (COM port) names serial"},
         BadCase{"DOOR.SYS", Dos(Cut(kDoorSys, 12)), "line 19 (minutes left) is missing"},
         BadCase{"DOOR.SYS", Dos(With(kDoorSys, 20, "XX")), "line 20 (graphics) is \"XX\""},
-        BadCase{"DOOR.SYS", Dos(With(kDoorSys, 1, "COM1:")), "line 1 (COM port) names serial"},
         BadCase{"DOOR32.SYS", Unix(Cut(kDoor32, 8)), "line 9 (minutes left) is missing"},
         BadCase{"DOOR32.SYS", Unix(With(kDoor32, 1, "two")), "line 1 (comm type) is not a number"},
         BadCase{"DOOR32.SYS", Unix(With(kDoor32, 1, "1")), "line 1 (comm type) is 1, a serial"},
         BadCase{"CALLINFO.BBS", Dos(Cut(kCallinfo, 4)), "line 5 (minutes left) is missing"},
         BadCase{"CALLINFO.BBS", Dos(With(kCallinfo, 6, "RAINBOW")), "line 6 (colour)"},
-        BadCase{"CALLINFO.BBS", Dos(With(With(kCallinfo, 28, "REMOTE"), 29, "COM1")),
-                "line 29 (COM port) names serial"},
         BadCase{"SFDOORS.DAT", Dos(Cut(kSfdoors, 9)), "line 10 (ANSI) is missing"},
         BadCase{"SFDOORS.DAT", Dos(With(kSfdoors, 7, "4x5")), "line 7 (minutes left) is not"},
         BadCase{"CHAIN.TXT", Dos(Cut(kChain, 15)), "line 16 (seconds left) is missing"},
         BadCase{"CHAIN.TXT", Dos(With(kChain, 16, "soon")), "line 16 (seconds left) is not"},
         BadCase{"PCBOARD.SYS", Pcboard().substr(0, 100), "only 100 bytes"},
         BadCase{"PCBOARD.SYS", Pcboard('Q', 9), "byte offset 11 (graphics)"},
-        BadCase{"PCBOARD.SYS", Pcboard('Y', 1, "9600 ", '2'), "byte offset 125 (comm port)"},
+        BadCase{"PCBOARD.SYS", Pcboard('Y', 1, "9600 ", 'x'), "byte offset 125 (comm port)"},
         BadCase{"DOBBS.BAT", Dos({"@ECHO OFF", "CALL RUNBBS"}), "no line calls EXEBBS"},
         BadCase{"DOBBS.BAT", Dos({"EXEBBS 9600 one 120"}), "line 1 (EXEBBS call)"},
         BadCase{"INFO.BBS", Dos({"anything"}), "INFO.BBS drop files are not supported"}));
+
+struct SerialCase {
+    const char* file;
+    std::string bytes;
+    std::string port;   // "" when the file names no remote COM port
+    std::string where;  // after the path
+};
+
+class SerialPort : public ::testing::TestWithParam<SerialCase> {};
+
+// Linux hosts write COM numbers for doors they run on stdio: the file still reads, and
+// the port is left for the start to judge.
+TEST_P(SerialPort, IsNotedWithItsLine) {
+    const SerialCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.Write(c.file, c.bytes);
+    Session s = kit::ReadDropFile(path);
+    EXPECT_EQ(s.serial_port, c.port);
+    if (c.port.empty()) return;
+    EXPECT_EQ(s.serial_where, path + ": " + c.where);
+
+    Session on_stdio = s;
+    kit::ResolveSerialPort(on_stdio, true);
+    EXPECT_EQ(on_stdio.line, LineKind::kStdio);
+    ASSERT_FALSE(on_stdio.warnings.empty());
+    EXPECT_NE(on_stdio.warnings.back().find(c.port + "; the caller is taken on stdin/stdout"),
+              std::string::npos);
+    try {
+        kit::ResolveSerialPort(s, false);
+        FAIL() << "no error for " << c.file << " without a caller on stdin";
+    } catch (const DropFileError& e) {
+        EXPECT_EQ(
+            std::string(e.what()).rfind(path + ": " + c.where + " names serial port " + c.port, 0),
+            0u)
+            << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SerialPort,
+    ::testing::Values(
+        SerialCase{"DORINFO1.DEF", Dos(With(kDorinfo, 4, "COM2")), "COM2", "line 4 (COM port)"},
+        SerialCase{"DORINFO1.DEF", Dos(kDorinfo), "", ""},
+        SerialCase{"DOOR.SYS", Dos(With(kDoorSys, 1, "COM1:")), "COM1", "line 1 (COM port)"},
+        // MBSE: COM1: with rate 0 for a stdio door
+        SerialCase{"DOOR.SYS", Dos(With(With(kDoorSys, 1, "COM1:"), 2, "0")), "", ""},
+        SerialCase{"DOOR.SYS", Dos({"Jane Doe", "2", "38400", "30", "G"}), "COM2", "line 2 (port)"},
+        SerialCase{"CALLINFO.BBS", Dos(With(With(kCallinfo, 28, "REMOTE"), 29, "COM1")), "COM1",
+                   "line 29 (COM port)"},
+        SerialCase{"SFDOORS.DAT", Dos(With(With(kSfdoors, 5, "38400"), 6, "1")), "COM1",
+                   "line 6 (comm port)"},
+        SerialCase{"CHAIN.TXT", Dos(With(With(With(kChain, 15, "1"), 20, "38400"), 21, "3")),
+                   "COM3", "line 21 (COM port)"},
+        SerialCase{"PCBOARD.SYS", Pcboard('Y', 1, "9600 ", '2'), "COM2",
+                   "byte offset 125 (comm port)"},
+        SerialCase{"DOBBS.BAT", Dos({"EXEBBS 9600 1 120 /ARQ"}), "COM1", "line 1 (EXEBBS call)"}));
+
+TEST(DropFile, MailerHandOffGivesUnknownWithItsMinutes) {
+    TempDir dir;
+    Session s = kit::ReadDropFile(dir.Write("DOBBS.BAT", Dos({"EXEBBS 9600 1 120 /ARQ"})));
+    kit::ResolveSerialPort(s, true);
+    EXPECT_EQ(s.caller_name, "Unknown");
+    EXPECT_EQ(s.minutes_left, 120);
+    EXPECT_EQ(s.graphics_mode, 1);
+    EXPECT_EQ(s.line, LineKind::kStdio);
+}
 
 TEST(DropFile, BinaryGarbageNeverCrashes) {
     TempDir dir;
@@ -348,6 +410,24 @@ TEST(DropFile, TimeLeftIsMadeSane) {
         EXPECT_EQ(kit::SaneMinutes(c.given, &warnings), c.minutes) << c.given;
         EXPECT_EQ(warnings.empty(), c.given == c.minutes) << c.given;
     }
+}
+
+TEST(DropFile, SecondsLeftAreNotTakenForSecondsTwice) {
+    struct Case {
+        long seconds;
+        int minutes;
+    };
+    for (const Case c :
+         {Case{2700, 45}, Case{90000, kit::kMaxMinutes}, Case{32767, kit::kMaxMinutes},
+          Case{0, kit::kMinMinutes}, Case{-60, kit::kMinMinutes}, Case{59, kit::kMinMinutes}}) {
+        std::vector<std::string> warnings;
+        EXPECT_EQ(kit::SaneMinutesFromSeconds(c.seconds, &warnings), c.minutes) << c.seconds;
+        EXPECT_EQ(warnings.empty(), c.seconds / 60 == c.minutes) << c.seconds;
+    }
+    TempDir dir;
+    EXPECT_EQ(
+        kit::ReadDropFile(dir.Write("CHAIN.TXT", Dos(With(kChain, 16, "  90000.00")))).minutes_left,
+        kit::kMaxMinutes);
 }
 
 }  // namespace

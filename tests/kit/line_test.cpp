@@ -157,7 +157,9 @@ struct Probe {
     int err = -1;   // stderr
 
     // stdio on pipes; keep_fd stays open in the child (an inherited socket)
-    static Probe Pipes(const std::string& dir, std::vector<std::string> args, int keep_fd = -1) {
+    // null_stdin: stdin is /dev/null, where no caller can be
+    static Probe Pipes(const std::string& dir, std::vector<std::string> args, int keep_fd = -1,
+                       bool null_stdin = false) {
         int in[2], out[2], er[2];
         EXPECT_EQ(pipe(in), 0);
         EXPECT_EQ(pipe(out), 0);
@@ -166,6 +168,7 @@ struct Probe {
         r.pid = fork();
         if (r.pid == 0) {
             dup2(in[0], 0);
+            if (null_stdin) dup2(open("/dev/null", O_RDONLY), 0);
             dup2(out[1], 1);
             dup2(er[1], 2);
             for (int fd : {in[0], in[1], out[0], out[1], er[0], er[1]})
@@ -277,6 +280,34 @@ TEST(Program, StdioDoorOverPipesWithDebugDumpAndSocketFallback) {
     EXPECT_NE(log.find("node 4"), std::string::npos) << log;
     EXPECT_NE(log.find("warning: handle 9 is not an open socket"), std::string::npos) << log;
     r.CloseAll();
+}
+
+// DOOR.SYS names COM1 for a stdio door (as MBSE and Synchronet write it): the caller is on
+// stdin/stdout; only with no caller there does the port mean a serial line.
+TEST(Program, ComPortOfAStdioDoorIsTheHostsLeftover) {
+    TempDir dir;
+    std::string door_sys = "COM1:\r\n38400\r\n8\r\n2\r\n38400\r\n";
+    for (int i = 0; i < 4; ++i) door_sys += "Y\r\n";
+    door_sys += "Jane Doe\r\nX\r\nX\r\nX\r\nX\r\n50\r\n1\r\n01/01/99\r\n2700\r\n45\r\nGR\r\n";
+    dir.Write("DOOR.SYS", door_sys);
+    Probe r = Probe::Pipes(dir.path(), {dir / "DOOR.SYS"});
+    EXPECT_NE(ReadUntil(r.from, "graphics=1\r\n").find("caller=Jane Doe"), std::string::npos);
+    WriteAll(r.to, "q");
+    EXPECT_EQ(r.Wait(), 0);
+    EXPECT_NE(dir.Read("MXKIT.LOG")
+                  .find("line 1 (COM port) names COM1; the caller is taken on stdin/stdout"),
+              std::string::npos);
+    r.CloseAll();
+
+    Probe null = Probe::Pipes(dir.path(), {dir / "DOOR.SYS"}, -1, true);
+    const std::string err = ReadUntil(null.err);
+    EXPECT_EQ(null.Wait(), 1);
+    EXPECT_EQ(
+        err.rfind("ERROR: " + (dir / "DOOR.SYS") + ": line 1 (COM port) names serial port COM1", 0),
+        0u)
+        << err;
+    EXPECT_EQ(ReadUntil(null.from, {}, 200ms), "");
+    null.CloseAll();
 }
 
 TEST(Program, EndOfInputIsSeenAsCarrierLossAndNoLogIsMade) {
