@@ -1,4 +1,5 @@
 // mx-maint: the nightly maintenance of the wall, run in the wall directory.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +21,20 @@ constexpr std::string_view kUsage =
     "Any other argument is ignored, so an event line that passes some still runs.\n"
     "Exit status: 0 after a complete run, 1 when it stopped on a failure.\n";
 
+// An event may start the run with stdin, stdout or stderr closed: the first file the
+// run opens would then take that number and receive the screen lines. /dev/null holds
+// the place instead.
+void HoldStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) continue;
+        int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null_fd >= 0 && null_fd != fd) {
+            ::dup2(null_fd, fd);
+            ::close(null_fd);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +51,7 @@ int main(int argc, char** argv) {
         // The nightly run reads no command line: whatever an event passes is left alone.
     }
 
+    HoldStandardDescriptors();
     mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));
     try {
         mx::SystemClock clock;

@@ -28,8 +28,9 @@ struct Outcome {
 };
 
 // Runs the utility in directory at the given local time ("yyyy-mm-dd hh:mm:ss").
+// With stdout_closed the program starts with no standard output at all.
 Outcome RunMaint(const std::string& directory, const std::string& when,
-                 const char* argument = nullptr) {
+                 const char* argument = nullptr, bool stdout_closed = false) {
     mx::test::TempDir capture;
     const std::string out_path = capture / "out", err_path = capture / "err";
     pid_t pid = ::fork();
@@ -39,8 +40,11 @@ Outcome RunMaint(const std::string& directory, const std::string& when,
         if (out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (stdout_closed) ::close(1);
         ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
         const char* program = MURALIX_BIN_DIR "/mx-maint";
+        // faketime itself needs a standard output; the closed-output run goes without.
+        if (stdout_closed) ::execl(program, program, argument, nullptr);
         ::execlp("faketime", "faketime", when.c_str(), program, argument, nullptr);
         ::_exit(127);
     }
@@ -344,6 +348,23 @@ TEST(MaintEndToEnd, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: mx-maint"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(MaintEndToEnd, ClosedStandardOutputKeepsTheScreenOutOfTheLog) {
+    Wall wall;
+    Outcome run = RunMaint(wall.dir.path(), "", nullptr, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> lines = LogLines(wall.dir.Read("MURALIX.LOG"));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1].rfind("# MURALIX Maintainance Started on ", 0), 0u) << lines[1];
+    lines.erase(lines.begin() + 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         std::string(kLogSeparator),
+                         "# Scanning Users For No Posts For 30 Days",
+                         "# Scanning and Updating Twitted Users",
+                         "# Maintainance Completed Sucessfully",
+                     }));
 }
 
 TEST(MaintEndToEnd, OtherArgumentsAreIgnored) {
