@@ -111,8 +111,8 @@ std::vector<int> DrawPreview(Session& session, const Post& post, int colour) {
     } else {
         for (std::size_t i = 1; i <= post.lines.size(); ++i) {
             const int row = post.g + 11 + static_cast<int>(i);
-            session.Draw(
-                {row, kCentred, colour, kBackdrop, mx::Printable(MultiLinePreview(post.lines[i - 1]))});
+            session.Draw({row, kCentred, colour, kBackdrop,
+                          mx::Printable(MultiLinePreview(post.lines[i - 1]))});
         }
         rows = {post.g + 12, post.g + 13, post.g + 14, post.g + 16};
     }
