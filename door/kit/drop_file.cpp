@@ -396,13 +396,18 @@ std::string DropFileKind(const std::string& file_name) {
     return "";
 }
 
-std::string FindDropFile(const std::string& path) {
+std::string FindDropFile(const std::string& path, int node) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(path, ec))
             if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
+        // a shared directory with one DORINFOn.DEF per node
+        const std::string own =
+            node >= 1 && node <= 9 ? "DORINFO" + std::to_string(node) + ".DEF" : "";
+        std::stable_partition(names.begin(), names.end(),
+                              [&](const std::string& n) { return mx::Upper(n) == own; });
         for (const KindEntry& k : kKinds)
             for (const std::string& n : names)
                 if (DropFileKind(n) == k.kind) return (fs::path(path) / n).string();

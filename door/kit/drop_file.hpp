@@ -51,9 +51,9 @@ Session LocalSession();
 std::string DropFileKind(const std::string& file_name);
 
 // The path of a known drop file: path itself when it is a file of a known kind, the
-// first known drop file inside it when it is a directory (DOOR32.SYS first). Empty
-// when there is none.
-std::string FindDropFile(const std::string& path);
+// first known drop file inside it when it is a directory (DOOR32.SYS first; of several
+// DORINFOx.DEF the one of node, when given). Empty when there is none.
+std::string FindDropFile(const std::string& path, int node = 0);
 
 // Reads the drop file at path (a file of a known kind). Throws DropFileError.
 Session ReadDropFile(const std::string& path);

@@ -108,7 +108,7 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
     Session session = LocalSession();
     std::string found;
     if (!cl.local) {
-        found = FindDropFile(cl.drop_path);
+        found = FindDropFile(cl.drop_path, cl.node);
         if (found.empty()) {
             const std::string message =
                 "ERROR: " + cl.drop_path + " not found or BBS type not recognized.";

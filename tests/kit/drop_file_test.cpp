@@ -396,6 +396,13 @@ TEST(DropFile, FoundInADirectoryOrInTheOtherCase) {
     EXPECT_EQ(kit::FindDropFile(dir / "notes.txt"), "");
     TempDir empty;
     EXPECT_EQ(kit::FindDropFile(empty.path()), "");
+    // one DORINFOn.DEF per node in a shared directory: the node's own, else the first
+    TempDir nodes;
+    const std::string first = nodes.Write("DORINFO1.DEF", Dos(kDorinfo));
+    const std::string third = nodes.Write("dorinfo3.def", Dos(kDorinfo));
+    EXPECT_EQ(kit::FindDropFile(nodes.path(), 3), third);
+    EXPECT_EQ(kit::FindDropFile(nodes.path(), 2), first);
+    EXPECT_EQ(kit::FindDropFile(nodes.path()), first);
 }
 
 TEST(DropFile, TimeLeftIsMadeSane) {
