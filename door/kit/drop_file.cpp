@@ -162,7 +162,8 @@ void ReadDorinfo(const std::string& path, Fields& f, Session& s) {
 }
 
 void ReadDoorSys(const std::string&, Fields& f, Session& s) {
-    if (mx::Upper(f.Text(1, "COM port")).rfind("COM", 0) != 0) {
+    const std::string first = mx::Upper(f.Text(1, "COM port"));
+    if (first.rfind("COM", 0) != 0 || first.size() < 4 || first[3] < '0' || first[3] > '9') {
         // the short form: name, port, rate, minutes, G or M
         s.caller_name = NameOrFail(f, 1, "caller's name", f.Text(1, "caller's name"));
         const long port = f.Number(2, "port");

@@ -219,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"DOOR.SYS", Dos(kDoorSys), "Jane Doe", 1, 45, 2},
         GoodCase{"door.sys", Unix(With(Cut(kDoorSys, 20), 20, "NG")), "Jane Doe", 0, 45, 2},
         GoodCase{"DOOR.SYS", Dos({"Jane Doe", "0", "38400", "30", "G", "S"}), "Jane Doe", 1, 30, 1},
+        GoodCase{"DOOR.SYS", Dos({"Comet Jones", "0", "38400", "30", "M"}), "Comet Jones", 0, 30,
+                 1},
         GoodCase{"DOOR32.SYS", Unix(kDoor32), "Jane Doe", 1, 45, 2},
         GoodCase{"door32.sys", Unix(With(With(kDoor32, 6, ""), 10, "2")), "jdoe", 2, 45, 2},
         GoodCase{"DOOR32.SYS", Unix(With(With(kDoor32, 2, "7"), 9, "2700")), "Jane Doe", 1, 45, 2},
