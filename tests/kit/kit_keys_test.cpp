@@ -59,10 +59,18 @@ struct FieldCase {
 
 class Field : public ::testing::TestWithParam<FieldCase> {};
 
+void CheckField(const FieldCase& c, int graphics);
+
 TEST_P(Field, TypesEditsAndEnds) {
-    const FieldCase& c = GetParam();
+    for (const int graphics : {1, 2}) {
+        SCOPED_TRACE(graphics == 1 ? "ANSI" : "AVATAR");
+        CheckField(GetParam(), graphics);
+    }
+}
+
+void CheckField(const FieldCase& c, int graphics) {
     kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, c.keys);
+    auto k = kit::MakeTestKit(line, "Jane Doe", graphics, c.keys);
     k->ClearScreen();
     k->MoveCursor(5, 1);
     k->SetColour(14, 0);
@@ -70,7 +78,10 @@ TEST_P(Field, TypesEditsAndEnds) {
     EXPECT_EQ(text, c.result);
     k->SendText("next");
     VtScreen screen;
-    screen.Feed(line->output());
+    if (graphics == 1)
+        screen.Feed(line->output());
+    else
+        screen.FeedAvatar(line->output());
     EXPECT_EQ(screen.Text(5, 1, 6), "Name: ");
     EXPECT_EQ(screen.Foreground(5, 1), 14);
     EXPECT_EQ(screen.Text(5, 7, c.width), c.shown + std::string(c.width - c.shown.size(), ' '))
