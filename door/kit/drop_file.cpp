@@ -189,7 +189,12 @@ void ReadDoorSys(const std::string&, Fields& f, Session& s) {
 
 void ReadDoor32(const std::string&, Fields& f, Session& s) {
     const long type = f.Number(1, "comm type");
-    const long handle = f.Number(2, "comm handle");
+    // only a socket needs the handle: for stdio hosts leave anything there
+    long handle = -1;
+    if (type == 2)
+        handle = f.Number(2, "comm handle");
+    else
+        f.Text(2, "comm handle");
     std::string name = CleanName(f.Text(6, "caller's real name"));
     if (name.empty()) name = f.Text(7, "caller's handle");
     s.caller_name = NameOrFail(f, 6, "caller's real name", name);

@@ -364,8 +364,13 @@ TEST(DropFile, Door32SocketHandleAndCommTypeZeroIsStdio) {
     EXPECT_EQ(s.line, LineKind::kSocket);
     EXPECT_EQ(s.socket_fd, 5);
     // type 0 is stdio whatever stale number line 2 holds
-    s = kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(With(kDoor32, 2, "17"))));
-    EXPECT_EQ(s.line, LineKind::kStdio);
+    for (const char* handle : {"17", "-1", "", "none"}) {
+        s = kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(With(kDoor32, 2, handle))));
+        EXPECT_EQ(s.line, LineKind::kStdio) << handle;
+    }
+    EXPECT_THROW(
+        kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(With(With(kDoor32, 1, "2"), 2, "none")))),
+        DropFileError);
 }
 
 TEST(DropFile, FieldsAreRecordedForTheDebugDump) {
