@@ -193,6 +193,12 @@ struct GoodCase {
     int node;
 };
 
+// Test names show the file, not the bytes of the case.
+void PrintTo(const GoodCase& c, std::ostream* os) {
+    *os << c.file << " " << c.bytes.size() << " bytes: " << c.name << ", graphics " << c.graphics
+        << ", " << c.minutes << " minutes, node " << c.node;
+}
+
 class GoodDropFile : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodDropFile, GivesCallerGraphicsTimeAndNode) {
@@ -240,6 +246,10 @@ struct BadCase {
     std::string expect;  // part of the message after the path
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.file << ": " << c.expect;
+}
+
 class BadDropFile : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadDropFile, FailsNamingFileAndLine) {
@@ -286,6 +296,10 @@ struct SerialCase {
     std::string port;   // "" when the file names no remote COM port
     std::string where;  // after the path
 };
+
+void PrintTo(const SerialCase& c, std::ostream* os) {
+    *os << c.file << " " << c.bytes.size() << " bytes: " << (c.port.empty() ? "no port" : c.port);
+}
 
 class SerialPort : public ::testing::TestWithParam<SerialCase> {};
 
