@@ -50,10 +50,9 @@ void MakeRaw(int fd) {
     if (!hooked) {
         hooked = true;
         std::atexit(PutTtyBack);
-        signal(SIGTERM, OnEndSignal);
-        signal(SIGINT, OnEndSignal);
-        signal(SIGQUIT, OnEndSignal);
-        signal(SIGABRT, OnEndSignal);
+        // a crash too leaves the caller's terminal as it was found
+        for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+            signal(sig, OnEndSignal);
     }
     cfmakeraw(&t);
     t.c_cc[VMIN] = 1;

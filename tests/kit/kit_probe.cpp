@@ -1,6 +1,7 @@
 // A tiny door over the real kit, for the tests that run a program on a real line: it
 // greets the caller, echoes each key as [key], ends on "q" through the kit, reads a
-// field on "f", and exits 7 when it sees the carrier gone.
+// field on "f", crashes on "!", and exits 7 when it sees the carrier gone.
+#include <csignal>
 #include <iostream>
 
 #include "door/kit/kit.hpp"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
             }
             if (key.empty()) continue;
             if (key == "q") k->ExitDoor();
+            if (key == "!") raise(SIGSEGV);  // a crash
             if (key == "f") {
                 k->SendLine("field=" + k->InputField("? ", 15, 0, 10));
                 continue;

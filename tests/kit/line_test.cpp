@@ -365,6 +365,7 @@ TEST(Program, PtyIsRawDuringTheSessionAndRestoredOnEveryWayOut) {
         {"ExitDoor", [](Probe& r) { WriteAll(r.to, "q"); }, 0},
         {"SIGTERM", [](Probe& r) { kill(r.pid, SIGTERM); }, -SIGTERM},
         {"SIGHUP", [](Probe& r) { kill(r.pid, SIGHUP); }, 7},
+        {"crash", [](Probe& r) { WriteAll(r.to, "!"); }, -SIGSEGV},
     };
     for (const Way& way : ways) {
         int slave = -1;
