@@ -67,9 +67,13 @@ short WaitReadable(int fd, std::chrono::milliseconds wait) {
     return n > 0 ? p.revents : 0;
 }
 
+// A full buffer on a non-blocking line is a slow caller (a terminal that emulates a
+// modem's rate), not a gone one: a gone caller shows as EPIPE or a reset.
+constexpr int kWriteStallMs = 60000;
+
 bool WaitWritable(int fd) {
     pollfd p{fd, POLLOUT, 0};
-    return poll(&p, 1, 1000) > 0 && (p.revents & POLLOUT);
+    return poll(&p, 1, kWriteStallMs) > 0 && (p.revents & POLLOUT);
 }
 
 bool IsLostError(int e) {

@@ -117,6 +117,33 @@ TEST(SocketLine, TelnetKeysInDoubledIacOutCarrierLossOnClose) {
     close(sv[0]);
 }
 
+// The host's socket may be non-blocking: a caller who reads slowly is still there.
+TEST(SocketLine, SlowReaderOnANonBlockingSocketIsNoCarrierLoss) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
+    auto k = KitOver(kit::MakeSocketLine(sv[0]));
+    const std::string screen(1 << 20, 'x');  // more than the socket buffers hold
+    std::string got;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(1500ms);
+        char buf[65536];
+        while (got.size() < screen.size()) {
+            pollfd p{sv[1], POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) break;  // the kit stopped sending
+            const ssize_t n = read(sv[1], buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, n);
+        }
+    });
+    k->SendText(screen);
+    EXPECT_FALSE(k->CarrierLost());
+    reader.join();
+    EXPECT_EQ(got.size(), screen.size());
+    close(sv[0]);
+    close(sv[1]);
+}
+
 TEST(StdioLine, KeysInAnsiOutEndOfInputIsCarrierLoss) {
     signal(SIGPIPE, SIG_IGN);  // as the kit's start-up does
     int in[2], out[2];
