@@ -364,22 +364,31 @@ Session LocalSession() {
     return s;
 }
 
+namespace {
+
+int KeptMinutes(long minutes) {
+    if (minutes <= 0) return kNoTimeMinutes;  // a host that wrote nothing sane
+    return static_cast<int>(std::min<long>(minutes, kMaxMinutes));
+}
+
+}  // namespace
+
 int SaneMinutes(long minutes, std::vector<std::string>* warnings) {
     const long given = minutes;
     if (minutes > 24 * 60) minutes /= 60;  // hosts that write seconds on the minutes line
-    minutes = std::clamp<long>(minutes, kMinMinutes, kMaxMinutes);
-    if (minutes != given && warnings)
+    const int kept = KeptMinutes(minutes);
+    if (kept != given && warnings)
         warnings->push_back("time left of " + std::to_string(given) + " minutes taken as " +
-                            std::to_string(minutes));
-    return static_cast<int>(minutes);
+                            std::to_string(kept));
+    return kept;
 }
 
 int SaneMinutesFromSeconds(long seconds, std::vector<std::string>* warnings) {
-    const long minutes = std::clamp<long>(seconds / 60, kMinMinutes, kMaxMinutes);
-    if (seconds / 60 != minutes && warnings)
+    const int kept = KeptMinutes(seconds > 0 ? std::max<long>(seconds / 60, 1) : seconds);
+    if (seconds / 60 != kept && warnings)
         warnings->push_back("time left of " + std::to_string(seconds) + " seconds taken as " +
-                            std::to_string(minutes) + " minutes");
-    return static_cast<int>(minutes);
+                            std::to_string(kept) + " minutes");
+    return kept;
 }
 
 void ResolveSerialPort(Session& session, bool stdin_carries_caller) {

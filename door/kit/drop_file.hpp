@@ -65,12 +65,14 @@ Session ParseDropFile(const std::string& path, const std::string& bytes);
 // line, which the kit does not drive: DropFileError naming the file and the line.
 void ResolveSerialPort(Session& session, bool stdin_carries_caller);
 
-// Minutes as hosts write them, made sane: a value above a day is taken as seconds,
-// then it is kept within kMinMinutes..kMaxMinutes.
-inline constexpr int kMinMinutes = 5;
+// Minutes as hosts write them, made sane: a value above a day is taken as seconds; a
+// real limit of a few minutes is kept, up to kMaxMinutes; none at all (zero or less)
+// gives kNoTimeMinutes.
+inline constexpr int kNoTimeMinutes = 5;
 inline constexpr int kMaxMinutes = 480;
 int SaneMinutes(long minutes, std::vector<std::string>* warnings = nullptr);
-// The same for a seconds field (already a different unit: no second guess).
+// The same for a seconds field (already a different unit: no second guess); part of a
+// minute left counts as one.
 int SaneMinutesFromSeconds(long seconds, std::vector<std::string>* warnings = nullptr);
 
 }  // namespace kit

@@ -431,9 +431,9 @@ TEST(DropFile, TimeLeftIsMadeSane) {
         long given;
         int minutes;
     };
-    for (const Case c :
-         {Case{45, 45}, Case{0, kit::kMinMinutes}, Case{-10, kit::kMinMinutes}, Case{255, 255},
-          Case{2700, 45}, Case{32719, kit::kMaxMinutes}, Case{1000, kit::kMaxMinutes}}) {
+    for (const Case c : {Case{45, 45}, Case{0, kit::kNoTimeMinutes}, Case{-10, kit::kNoTimeMinutes},
+                         Case{255, 255}, Case{1, 1}, Case{3, 3}, Case{2700, 45},
+                         Case{32719, kit::kMaxMinutes}, Case{1000, kit::kMaxMinutes}}) {
         std::vector<std::string> warnings;
         EXPECT_EQ(kit::SaneMinutes(c.given, &warnings), c.minutes) << c.given;
         EXPECT_EQ(warnings.empty(), c.given == c.minutes) << c.given;
@@ -445,9 +445,9 @@ TEST(DropFile, SecondsLeftAreNotTakenForSecondsTwice) {
         long seconds;
         int minutes;
     };
-    for (const Case c :
-         {Case{2700, 45}, Case{90000, kit::kMaxMinutes}, Case{32767, kit::kMaxMinutes},
-          Case{0, kit::kMinMinutes}, Case{-60, kit::kMinMinutes}, Case{59, kit::kMinMinutes}}) {
+    for (const Case c : {Case{2700, 45}, Case{90000, kit::kMaxMinutes},
+                         Case{32767, kit::kMaxMinutes}, Case{0, kit::kNoTimeMinutes},
+                         Case{-60, kit::kNoTimeMinutes}, Case{59, 1}, Case{150, 2}}) {
         std::vector<std::string> warnings;
         EXPECT_EQ(kit::SaneMinutesFromSeconds(c.seconds, &warnings), c.minutes) << c.seconds;
         EXPECT_EQ(warnings.empty(), c.seconds / 60 == c.minutes) << c.seconds;
