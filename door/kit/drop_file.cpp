@@ -224,8 +224,8 @@ void ReadCallinfo(const std::string&, Fields& f, Session& s) {
     s.graphics_mode = f.Choice(6, "colour", {"MONO", "COLOR"});
     bool local = baud_code == "5";
     if (f.Has(28)) local = f.Choice(28, "local or remote", {"REMOTE", "LOCAL"}) == 1;
-    if (f.Has(35) && IsNumber(f.Optional(35, "node")) && ToLong(f.Optional(35, "node")) > 0)
-        s.node = static_cast<int>(ToLong(f.Optional(35, "node")));
+    if (const std::string node = f.Optional(35, "node"); IsNumber(node) && ToLong(node) > 0)
+        s.node = static_cast<int>(ToLong(node));
     if (!local) {
         std::string port = mx::Upper(f.Optional(29, "COM port"));
         if (port.rfind("COM", 0) == 0) port = port.substr(3);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/temp_dir.hpp"
@@ -387,13 +388,21 @@ TEST(DropFile, Door32SocketHandleAndCommTypeZeroIsStdio) {
         DropFileError);
 }
 
-TEST(DropFile, FieldsAreRecordedForTheDebugDump) {
+TEST(DropFile, FieldsAreRecordedOnceForTheDebugDump) {
     TempDir dir;
-    const Session s = kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(kDoor32)));
-    bool found = false;
-    for (const auto& [name, value] : s.fields)
-        if (name == "line 9 (minutes left)" && value == "45") found = true;
-    EXPECT_TRUE(found);
+    for (const auto& [file, bytes, field, value] :
+         {std::tuple<const char*, std::string, const char*, const char*>{
+              "DOOR32.SYS", Unix(kDoor32), "line 9 (minutes left)", "45"},
+          {"CALLINFO.BBS", Dos(kCallinfo), "line 35 (node)", "2"}}) {
+        const Session s = kit::ReadDropFile(dir.Write(file, bytes));
+        int found = 0;
+        for (const auto& [name, got] : s.fields)
+            if (name == field) {
+                ++found;
+                EXPECT_EQ(got, value) << file;
+            }
+        EXPECT_EQ(found, 1) << file << " " << field;
+    }
 }
 
 TEST(DropFile, KindIsKnownByNameInAnyCase) {
