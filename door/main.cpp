@@ -1,5 +1,7 @@
 // The door program: the kit reads the command line and the drop file, then the visit
 // runs in the current directory (the wall directory) until the kit ends it.
+#include <sys/stat.h>
+
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -8,12 +10,32 @@
 #include "door/kit/kit.hpp"
 #include "door/visit.hpp"
 
+namespace {
+
+// A start-up failure has no caller session yet: it goes to the screen the door was
+// started on (stdout), and to stderr as well when that is a different place, so the
+// BBS's or the sysop's error log gets it too.
+void ReportStartFailure(const std::string& message) {
+    std::cout << message << "\r\n" << std::flush;
+    struct stat out {
+    }, err{};
+    bool same = fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+                out.st_ino == err.st_ino;
+    if (!same) std::cerr << message << "\n" << std::flush;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::unique_ptr<kit::Kit> k;
     try {
         k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, "MXKIT.LOG"});
     } catch (const kit::KitError& e) {
-        (e.status() == 0 ? std::cout : std::cerr) << e.what() << "\n";
+        if (e.status() == 0) {
+            std::cout << e.what() << "\n";
+        } else {
+            ReportStartFailure(e.what());
+        }
         return e.status();
     }
     mx::SystemClock clock;

@@ -16,7 +16,7 @@ struct DoorExit {
 };
 
 class DoorKit {
-public:
+  public:
     virtual ~DoorKit() = default;
 
     // The caller's full name as the drop file gives it ("Unknown" in local mode).

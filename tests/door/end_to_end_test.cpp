@@ -59,8 +59,8 @@ class DoorProgramTest : public ::testing::Test {
             if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
             ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
             const std::string program = std::string(MURALIX_BIN_DIR) + "/muralix";
-            ::execlp("faketime", "faketime", "1998-03-07 21:07:45", program.c_str(), "DOOR32.SYS",
-                     nullptr);
+            ::execlp("faketime", "faketime", "1998-03-07 21:07:45", program.c_str(),
+                     drop_argument.c_str(), nullptr);
             ::_exit(127);
         }
         ::close(in[0]);
@@ -98,6 +98,7 @@ class DoorProgramTest : public ::testing::Test {
     mx::test::TempDir dir;
     mx::ConfigRecord config = mx::ConfigRecord::Defaults();
     bool write_config = true;
+    std::string drop_argument = "DOOR32.SYS";
 };
 
 TEST_F(DoorProgramTest, FirstVisitPostsAThreeLineQuote) {
@@ -221,6 +222,16 @@ TEST_F(DoorProgramTest, AMissingConfigurationEndsWithAMessageAndAFailure) {
     const auto run = Door("\r");
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("MURALIX.CFG is missing"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("PLAYER.DAT"));
+}
+
+TEST_F(DoorProgramTest, AMissingDropFileIsReportedOnTheScreenAndToStderr) {
+    drop_argument = "NODE7.SYS";
+    const auto run = Door("\r");
+    const std::string message = "ERROR: NODE7.SYS not found or BBS type not recognized.";
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    EXPECT_NE(dir.Read("stderr.txt").find(message), std::string::npos);
     EXPECT_FALSE(dir.Exists("PLAYER.DAT"));
 }
 

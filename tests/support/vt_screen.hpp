@@ -9,7 +9,7 @@
 namespace mx::test {
 
 class VtScreen {
-public:
+  public:
     explicit VtScreen(int rows = 25, int columns = 80);
     ~VtScreen();
     VtScreen(const VtScreen&) = delete;
@@ -33,7 +33,7 @@ public:
     // The whole screen as 25 lines of text, for failure messages.
     std::string Dump() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
