@@ -20,10 +20,10 @@ deps:
 test: deps build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-bench: build
+bench: deps build
 	@bash scripts/run-bench $(BUILD)
 
-run: build
+run: deps build
 	@bash scripts/run-demo $(BUILD)
 
 install: build
