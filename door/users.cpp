@@ -1,6 +1,7 @@
 #include "door/users.hpp"
 
 #include <array>
+#include <cstring>
 
 #include "common/text.hpp"
 
@@ -39,11 +40,12 @@ bool CallerKey::Matches(std::string_view stored_name) const {
     const auto& upper = *upper_;
     const auto* field = reinterpret_cast<const unsigned char*>(stored_name.data());
     const auto* key = reinterpret_cast<const unsigned char*>(key_.data());
-    // The end of the name tells most names apart at once: its last letter, and the blank
-    // that must follow it.
+    // The stored name must end where the caller's does: its last letter, then blanks to
+    // the end of the field. That tells most names apart at once.
     if (length_ > 0 && upper[field[length_ - 1]] != key[length_ - 1]) return false;
-    if (length_ < kWidth && field[length_] != ' ') return false;
-    for (std::size_t i = 0; i < kWidth; ++i) {
+    if (std::memcmp(field + length_, key + length_, kWidth - length_) != 0) return false;
+    // Names sharing a prefix differ nearer their end: compare from there back.
+    for (std::size_t i = length_ > 0 ? length_ - 1 : 0; i-- > 0;) {
         if (upper[field[i]] != key[i]) return false;
     }
     return true;

@@ -243,6 +243,9 @@ TEST(CallerKey, MatchesStoredNamesByTheSharedNameRule) {
         {"Jo Smithers", "Jo Smith", false},
         {"Jo Smith", "Jo Smithers", false},
         {"Jo Smith", "Jo Smit", false},
+        {"Xo Smith", "Jo Smith", false},        // differs only in its first letter
+        {"Jo Sxith", "Jo Smith", false},        // or in the middle
+        {"Jo Smith  x", "Jo Smith", false},     // something after the blanks
         {" Jo Smith", "Jo Smith", false},       // leading blanks count
         {"J\xd6 Smith", "j\xf6 smith", false},  // only a to z change case
         {"<DELETED>", "<deleted>", true},
