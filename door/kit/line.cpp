@@ -76,6 +76,24 @@ bool WaitWritable(int fd) {
     return poll(&p, 1, kWriteStallMs) > 0 && (p.revents & POLLOUT);
 }
 
+// Writes every byte, waiting out a full buffer; false when the caller is gone.
+template <typename Send>
+bool WriteFully(int fd, std::string_view bytes, Send send_some) {
+    while (!bytes.empty()) {
+        const ssize_t n = send_some(bytes);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && WaitWritable(fd)) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsLostError(int e) {
     return e == EPIPE || e == ECONNRESET || e == ETIMEDOUT || e == EIO || e == EBADF ||
            e == ENOTCONN || e == ESHUTDOWN;
@@ -150,18 +168,10 @@ class FdLine : public Line {
             translated = mx::Cp437ToUtf8(bytes);
             bytes = translated;
         }
-        while (!bytes.empty()) {
-            const ssize_t n = write(out_, bytes.data(), bytes.size());
-            if (n > 0) {
-                bytes.remove_prefix(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && errno == EAGAIN && WaitWritable(out_)) {
-                continue;
-            } else {
-                lost_ = true;
-                return;
-            }
+        const int fd = out_;
+        if (!WriteFully(fd, bytes,
+                        [fd](std::string_view b) { return write(fd, b.data(), b.size()); })) {
+            lost_ = true;
         }
     }
 
@@ -212,19 +222,11 @@ class SocketLine : public Line {
     void Write(std::string_view bytes) override {
         if (Lost()) return;
         const std::string data = TelnetFilter::Escape(bytes);
-        std::string_view rest = data;
-        while (!rest.empty()) {
-            const ssize_t n = send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
-            if (n > 0) {
-                rest.remove_prefix(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && errno == EAGAIN && WaitWritable(fd_)) {
-                continue;
-            } else {
-                lost_ = true;
-                return;
-            }
+        const int fd = fd_;
+        if (!WriteFully(fd, data, [fd](std::string_view b) {
+                return send(fd, b.data(), b.size(), MSG_NOSIGNAL);
+            })) {
+            lost_ = true;
         }
     }
 
