@@ -10,15 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace mx {
+#include "common/cp437.hpp"
 
-// The Unicode character a CP437 byte shows on a PC screen (0 shows as a blank; bytes 1
-// to 31 and 127 as their PC glyphs).
-char32_t Cp437CodePoint(unsigned char byte);
-// The CP437 byte that shows the character, or nothing when CP437 has none.
-std::optional<unsigned char> Cp437FromCodePoint(char32_t code_point);
-// Bytes 128 to 255 translated to UTF-8; bytes below 128 are copied unchanged.
-std::string Cp437ToUtf8(std::string_view text);
+namespace mx {
 
 // Keys: a byte 0-255 is a CP437 character (Enter is 13, Backspace 8, Escape 27);
 // cursor and function keys are 256 plus their PC scan code.

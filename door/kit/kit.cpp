@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "common/clock.hpp"
-#include "common/console.hpp"
+#include "common/cp437.hpp"
 #include "common/files.hpp"
 #include "door/kit/script_line.hpp"
 

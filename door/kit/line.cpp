@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/console.hpp"
+#include "common/cp437.hpp"
 
 namespace kit {
 
@@ -99,38 +99,6 @@ bool IsLostError(int e) {
            e == ENOTCONN || e == ESHUTDOWN;
 }
 
-// UTF-8 from a local console's keyboard back to CP437 bytes.
-class Utf8Keys {
-  public:
-    void Feed(std::string_view in, std::string& out) {
-        for (char c : in) {
-            const auto b = static_cast<unsigned char>(c);
-            if (need_ == 0) {
-                if (b < 0x80) {
-                    out += c;
-                } else if (b >= 0xC0 && b < 0xF8) {
-                    need_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-                    cp_ = b & (0x3F >> need_);
-                }
-                continue;
-            }
-            if ((b & 0xC0) != 0x80) {  // broken sequence: start over with this byte
-                need_ = 0;
-                Feed(std::string_view(&c, 1), out);
-                continue;
-            }
-            cp_ = (cp_ << 6) | (b & 0x3F);
-            if (--need_ == 0) {
-                if (auto byte = mx::Cp437FromCodePoint(cp_)) out += static_cast<char>(*byte);
-            }
-        }
-    }
-
-  private:
-    int need_ = 0;
-    char32_t cp_ = 0;
-};
-
 class FdLine : public Line {
   public:
     FdLine(int in_fd, int out_fd, bool utf8) : in_(in_fd), out_(out_fd), utf8_(utf8) {
@@ -186,7 +154,7 @@ class FdLine : public Line {
     bool utf8_;
     bool raw_ = false;
     bool lost_ = false;
-    Utf8Keys keys_;
+    mx::Utf8ToCp437 keys_;
 };
 
 class SocketLine : public Line {
@@ -257,7 +225,7 @@ class SocketLine : public Line {
     bool raw_ = false;
     bool lost_ = false;
     TelnetFilter telnet_;
-    Utf8Keys local_keys_;
+    mx::Utf8ToCp437 local_keys_;
 };
 
 }  // namespace
