@@ -10,15 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/colours.hpp"
 #include "common/cp437.hpp"
 #include "common/errors.hpp"
 
 namespace mx {
 
 namespace {
-
-// PC colour order (blue before red) to ANSI colour order.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // How long the rest of an escape or UTF-8 sequence may take to arrive before the bytes
 // are taken as single keys.
@@ -192,8 +190,8 @@ void Console::SetColour(int foreground, int background) {
     if (foreground == foreground_ && background == background_) return;
     foreground_ = foreground;
     background_ = background;
-    int fg = foreground < 8 ? 30 + kAnsiColour[foreground] : 90 + kAnsiColour[foreground - 8];
-    Emit("\x1b[0;" + std::to_string(fg) + ";" + std::to_string(40 + kAnsiColour[background]) + "m");
+    int fg = foreground < 8 ? 30 + AnsiColour(foreground) : 90 + AnsiColour(foreground);
+    Emit("\x1b[0;" + std::to_string(fg) + ";" + std::to_string(40 + AnsiColour(background)) + "m");
 }
 
 void Console::MoveCursor(int row, int column) {

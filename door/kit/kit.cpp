@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/clock.hpp"
+#include "common/colours.hpp"
 #include "common/cp437.hpp"
 #include "common/files.hpp"
 #include "door/kit/script_line.hpp"
@@ -17,7 +18,6 @@ namespace kit {
 
 namespace {
 
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::chrono::milliseconds kKeySlice{20};
 // How long the rest of an escape sequence may lag behind its ESC.
 constexpr std::chrono::milliseconds kEscapeWait{50};
@@ -122,8 +122,8 @@ std::string Kit::ColourBytes(int fg, int bg) {
     if (session_.graphics_mode >= 2)
         return std::string("\x16\x01") + static_cast<char>(fg | bg << 4);
     const bool bright = fg >= 8;
-    auto fg_code = [&] { return std::to_string(30 + kPcToAnsi[fg & 7]); };
-    auto bg_code = [&] { return std::to_string(40 + kPcToAnsi[bg]); };
+    auto fg_code = [&] { return std::to_string(30 + mx::AnsiColour(fg)); };
+    auto bg_code = [&] { return std::to_string(40 + mx::AnsiColour(bg)); };
     if (foreground_ < 0 || (foreground_ >= 8 && !bright))
         return "\x1b[0;" + std::string(bright ? "1;" : "") + fg_code() + ";" + bg_code() + "m";
     std::string parts;
