@@ -18,11 +18,6 @@ namespace mx {
 
 namespace {
 
-// How long the rest of an escape or UTF-8 sequence may take to arrive before the bytes
-// are taken as single keys.
-constexpr std::chrono::milliseconds kSequenceWait{40};
-constexpr int kIgnored = -2;
-
 bool NamesUtf8(const char* value) {
     std::string v;
     for (const char* p = value; *p; ++p) {
@@ -259,125 +254,41 @@ void Console::EnterRawMode() {
     raw_ = true;
 }
 
-// One byte within the wait (negative: no limit); -1 at end of input.
-std::optional<int> Console::ReadByte(std::chrono::milliseconds wait) {
-    if (pending_input_.empty()) {
-        if (in_fd_ < 0) return key::kEndOfInput;
-        pollfd p{in_fd_, POLLIN, 0};
-        int timeout = wait.count() < 0 ? -1 : static_cast<int>(wait.count());
-        for (;;) {
-            int rc = ::poll(&p, 1, timeout);
-            if (rc < 0 && errno == EINTR) continue;
-            if (rc < 0) throw FileError("read", "the keyboard", errno);
-            if (rc == 0) return std::nullopt;
-            break;
-        }
-        char chunk[64];
-        ssize_t n;
-        do {
-            n = ::read(in_fd_, chunk, sizeof chunk);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) throw FileError("read", "the keyboard", errno);
-        if (n == 0) return key::kEndOfInput;
-        pending_input_.assign(chunk, static_cast<std::size_t>(n));
+bool Console::ReadKeys(std::chrono::milliseconds wait) {
+    end_of_input_ = false;
+    if (in_fd_ < 0) {
+        end_of_input_ = true;
+        return true;
     }
-    auto byte = static_cast<unsigned char>(pending_input_.front());
-    pending_input_.erase(0, 1);
-    return byte;
-}
-
-int Console::DecodeEscape() {
-    std::optional<int> next = ReadByte(kSequenceWait);
-    if (!next || *next == key::kEndOfInput) return key::kEscape;
-    if (*next != '[' && *next != 'O') {
-        pending_input_.insert(pending_input_.begin(), static_cast<char>(*next));
-        return key::kEscape;
-    }
-    bool ss3 = *next == 'O';
-    std::string parameters;
-    int final_byte = 0;
+    pollfd p{in_fd_, POLLIN, 0};
+    int timeout = wait.count() < 0 ? -1 : static_cast<int>(wait.count());
     for (;;) {
-        std::optional<int> b = ReadByte(kSequenceWait);
-        if (!b || *b == key::kEndOfInput) return kIgnored;
-        if (*b >= 0x40 && *b <= 0x7E) {
-            final_byte = *b;
-            break;
-        }
-        parameters += static_cast<char>(*b);
+        int rc = ::poll(&p, 1, timeout);
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0) throw FileError("read", "the keyboard", errno);
+        if (rc == 0) return false;
+        break;
     }
-    switch (final_byte) {
-        case 'A':
-            return key::kUp;
-        case 'B':
-            return key::kDown;
-        case 'C':
-            return key::kRight;
-        case 'D':
-            return key::kLeft;
-        case 'H':
-            return key::kHome;
-        case 'F':
-            return key::kEnd;
-        case 'P':
-        case 'Q':
-        case 'R':
-        case 'S':
-            return ss3 || parameters == "1" ? key::kF1 + (final_byte - 'P') : kIgnored;
-        case '~':
-            break;
-        default:
-            return kIgnored;
+    char chunk[64];
+    ssize_t n;
+    do {
+        n = ::read(in_fd_, chunk, sizeof chunk);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw FileError("read", "the keyboard", errno);
+    if (n == 0) {
+        end_of_input_ = true;
+        return true;
     }
-    int number = std::atoi(parameters.c_str());
-    switch (number) {
-        case 1:
-        case 7:
-            return key::kHome;
-        case 2:
-            return key::kInsert;
-        case 3:
-            return key::kDelete;
-        case 4:
-        case 8:
-            return key::kEnd;
-        case 5:
-            return key::kPageUp;
-        case 6:
-            return key::kPageDown;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            return key::kF1 + (number - 11);
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            return key::kF1 + 5 + (number - 17);
-        default:
-            return kIgnored;
+    const std::string_view bytes(chunk, static_cast<std::size_t>(n));
+    if (options_.utf8) {
+        // A character typed in a UTF-8 terminal becomes its CP437 byte.
+        std::string cp437;
+        utf8_keys_.Feed(bytes, cp437);
+        keys_.Feed(cp437);
+    } else {
+        keys_.Feed(bytes);
     }
-}
-
-// A character typed in a UTF-8 terminal becomes its CP437 byte; one CP437 lacks is
-// ignored.
-int Console::DecodeUtf8(unsigned char lead) {
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0 || lead >= 0xF8) return kIgnored;
-    char32_t cp = lead & (0x3F >> extra);
-    for (int i = 0; i < extra; ++i) {
-        std::optional<int> b = ReadByte(kSequenceWait);
-        if (!b || *b == key::kEndOfInput) return kIgnored;
-        if ((*b & 0xC0) != 0x80) {
-            pending_input_.insert(pending_input_.begin(), static_cast<char>(*b));
-            return kIgnored;
-        }
-        cp = (cp << 6) | static_cast<char32_t>(*b & 0x3F);
-    }
-    std::optional<unsigned char> byte = Cp437FromCodePoint(cp);
-    return byte ? *byte : kIgnored;
+    return true;
 }
 
 std::optional<int> Console::PollKey(std::chrono::milliseconds wait) {
@@ -385,25 +296,21 @@ std::optional<int> Console::PollKey(std::chrono::milliseconds wait) {
     EnterRawMode();
     auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
+        std::optional<Key> k = keys_.Next();
+        if (!k && keys_.Waiting()) {
+            // the start of an escape sequence: its rest, or a lone Escape
+            if (ReadKeys(kSequenceWait) && !end_of_input_) continue;
+            k = keys_.Next(false);
+        }
+        if (k) {
+            if (k->code == key::kUnknown) continue;  // a key the programs have no use for
+            return k->code;
+        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (wait.count() >= 0 && left.count() < 0) left = std::chrono::milliseconds(0);
-        std::optional<int> b = ReadByte(wait.count() < 0 ? wait : left);
-        if (!b) return std::nullopt;
-        int k = *b;
-        if (k == key::kEndOfInput) return k;
-        if (k == '\n' && last_was_cr_) {
-            last_was_cr_ = false;
-            continue;  // CR LF from a pipe is one Enter
-        }
-        last_was_cr_ = k == '\r';
-        if (k == '\r' || k == '\n') return key::kEnter;
-        if (k == 127) return key::kBackspace;
-        if (k == key::kEscape)
-            k = DecodeEscape();
-        else if (k >= 0x80 && options_.utf8)
-            k = DecodeUtf8(static_cast<unsigned char>(k));
-        if (k != kIgnored) return k;
+        if (!ReadKeys(wait.count() < 0 ? wait : left)) return std::nullopt;
+        if (end_of_input_) return key::kEndOfInput;
     }
 }
 

@@ -19,28 +19,8 @@ namespace kit {
 namespace {
 
 constexpr std::chrono::milliseconds kKeySlice{20};
-// How long the rest of an escape sequence may lag behind its ESC.
-constexpr std::chrono::milliseconds kEscapeWait{50};
-constexpr std::size_t kLongestEscape = 16;
-
-// The length of the escape sequence at the start of s (s[0] is ESC): 0 when more bytes
-// are needed, 1 for an Esc key alone.
-std::size_t EscapeLength(std::string_view s) {
-    if (s.size() < 2) return 0;
-    if (s[1] == 'O') return s.size() < 3 ? 0 : 3;
-    if (s[1] != '[') return 1;
-    for (std::size_t i = 2; i < s.size() && i < kLongestEscape; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b >= 0x40 && b <= 0x7E) return i + 1;
-        if (b < 0x20 || b > 0x3F) return i;  // broken sequence: the part read so far
-    }
-    return s.size() >= kLongestEscape ? kLongestEscape : 0;
-}
-
-bool Printable(std::string_view key) {
-    if (key.size() != 1) return false;
-    const auto b = static_cast<unsigned char>(key[0]);
-    return (b >= 32 && b < 127) || (b >= 128 && b < 255);
+bool Printable(int code) {
+    return (code >= 32 && code < 127) || (code >= 128 && code < 255);
 }
 
 }  // namespace
@@ -167,44 +147,19 @@ std::string Kit::CentreText(std::string_view text) {
     return out + std::string(text);
 }
 
-void Kit::Fill() {
-    line_->Read(input_, kKeySlice);
+void Kit::Fill(std::chrono::milliseconds wait) {
+    std::string bytes;
+    line_->Read(bytes, wait);
+    keys_.Feed(bytes);
 }
 
-std::string Kit::TakeKey() {
-    bool waited = false;
-    while (!input_.empty()) {
-        const auto b = static_cast<unsigned char>(input_[0]);
-        if (after_cr_ && (b == '\n' || b == 0)) {  // CR LF and CR NUL are one Enter
-            input_.erase(0, 1);
-            after_cr_ = false;
-            continue;
-        }
-        after_cr_ = false;
-        if (b == '\r' || b == '\n') {
-            input_.erase(0, 1);
-            after_cr_ = b == '\r';
-            return "\r";
-        }
-        if (b == 0) {
-            input_.erase(0, 1);
-            continue;
-        }
-        std::size_t length = 1;
-        if (b == 27) {
-            length = EscapeLength(input_);
-            if (length == 0 && !waited) {
-                line_->Read(input_, kEscapeWait);
-                waited = true;
-                continue;
-            }
-            if (length == 0) length = input_.size();  // the rest never came
-        }
-        std::string key = input_.substr(0, length);
-        input_.erase(0, length);
-        return key;
+std::optional<mx::Key> Kit::TakeKey() {
+    std::optional<mx::Key> key = keys_.Next();
+    if (!key && keys_.Waiting()) {
+        Fill(mx::kSequenceWait);  // the rest of an escape sequence, or a lone Esc
+        key = keys_.Next(false);
     }
-    return "";
+    return key;
 }
 
 [[noreturn]] void Kit::EndWith(std::string_view notice, int status) {
@@ -227,13 +182,18 @@ void Kit::CheckLimits() {
 }
 
 std::string Kit::PollKey() {
+    std::optional<mx::Key> key = PollDecodedKey();
+    return key ? key->text : std::string();
+}
+
+std::optional<mx::Key> Kit::PollDecodedKey() {
     CheckLimits();
-    std::string key = TakeKey();
-    if (key.empty() && !line_->Lost()) {
-        Fill();
+    std::optional<mx::Key> key = TakeKey();
+    if (!key && !line_->Lost()) {
+        Fill(kKeySlice);
         key = TakeKey();
     }
-    if (!key.empty()) last_key_ = clock_->Now();
+    if (key) last_key_ = clock_->Now();
     return key;
 }
 
@@ -258,8 +218,8 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
     Send(field);
     std::string text;
     for (;;) {
-        const std::string key = PollKey();
-        if (key.empty()) {
+        const std::optional<mx::Key> key = PollDecodedKey();
+        if (!key) {
             if (CarrierLost()) {
                 if (watch_carrier_) {
                     log_->Write("carrier lost in an input field");
@@ -270,22 +230,22 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
             }
             continue;
         }
-        if (key == "\r") break;
-        if (key == "\b" || key == "\x7f") {
+        if (key->code == mx::key::kEnter) break;
+        if (key->code == mx::key::kBackspace) {
             if (!text.empty()) {
                 text.pop_back();
                 Send("\b \b");
             }
-        } else if (key == "\x1b") {
+        } else if (key->code == mx::key::kEscape) {
             if (!text.empty()) {
                 const std::size_t n = text.size();
                 std::string back(n, '\b');
                 Send(back + std::string(n, ' ') + back);
                 text.clear();
             }
-        } else if (Printable(key) && static_cast<int>(text.size()) < width) {
-            text += key;
-            Send(key);
+        } else if (Printable(key->code) && static_cast<int>(text.size()) < width) {
+            text += key->text;
+            Send(key->text);
         }
     }
     if (old_fg >= 0)

@@ -27,11 +27,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/keys.hpp"
 #include "door/kit/door_kit.hpp"
 #include "door/kit/drop_file.hpp"
 #include "door/kit/line.hpp"
@@ -152,8 +154,9 @@ class Kit final : public DoorKit {
 
   private:
     void Send(std::string_view bytes);
-    void Fill();
-    std::string TakeKey();
+    void Fill(std::chrono::milliseconds wait);
+    std::optional<mx::Key> TakeKey();
+    std::optional<mx::Key> PollDecodedKey();
     void CheckLimits();
     [[noreturn]] void EndWith(std::string_view notice, int status);
     std::string ColourBytes(int foreground, int background);
@@ -164,9 +167,8 @@ class Kit final : public DoorKit {
     std::unique_ptr<MonoClock> clock_;
     KitOptions options_;
     std::shared_ptr<KitLog> log_;
-    std::string input_;      // bytes read, not yet taken as keys
-    bool after_cr_ = false;  // an LF or NUL right after CR belongs to the same Enter
-    int foreground_ = -1;    // -1: not known (after a clear screen)
+    mx::KeyDecoder keys_;  // bytes read, not yet taken as keys
+    int foreground_ = -1;  // -1: not known (after a clear screen)
     int background_ = -1;
     bool watch_carrier_ = false;
     bool restored_ = false;
