@@ -1,18 +1,17 @@
 #include "common/console.hpp"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/colours.hpp"
 #include "common/cp437.hpp"
 #include "common/errors.hpp"
+#include "common/terminal.hpp"
 
 namespace mx {
 
@@ -27,49 +26,7 @@ bool NamesUtf8(const char* value) {
     return v.find("utf8") != std::string::npos;
 }
 
-// The terminal as it was found, for the exit and signal paths. Only one console owns
-// the terminal at a time: the one made last.
-struct TerminalState {
-    int out_fd = -1;
-    int in_fd = -1;
-    termios saved{};
-    volatile sig_atomic_t have_saved = 0;
-    volatile sig_atomic_t active = 0;
-};
-TerminalState g_terminal;
-struct sigaction g_old_int {
-}, g_old_term{};
-bool g_handlers_installed = false;
 constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h";
-
-// Async-signal-safe: only write and tcsetattr.
-void RestoreTerminalNow() {
-    if (!g_terminal.active) return;
-    g_terminal.active = 0;
-    if (g_terminal.out_fd >= 0) {
-        ssize_t ignored = ::write(g_terminal.out_fd, kResetSequence, sizeof kResetSequence - 1);
-        (void)ignored;
-    }
-    if (g_terminal.have_saved) ::tcsetattr(g_terminal.in_fd, TCSANOW, &g_terminal.saved);
-    g_terminal.have_saved = 0;
-}
-
-void OnSignal(int signal_number) {
-    RestoreTerminalNow();
-    ::sigaction(signal_number, signal_number == SIGINT ? &g_old_int : &g_old_term, nullptr);
-    ::raise(signal_number);
-}
-
-void InstallRestorer() {
-    if (g_handlers_installed) return;
-    g_handlers_installed = true;
-    std::atexit(RestoreTerminalNow);
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &g_old_int);
-    ::sigaction(SIGTERM, &action, &g_old_term);
-}
 
 }  // namespace
 
@@ -92,13 +49,7 @@ ConsoleOptions Console::DetectOptions(int out_fd) {
 
 Console::Console(int out_fd, int in_fd, ConsoleOptions options)
     : options_(options), out_fd_(out_fd), in_fd_(in_fd) {
-    if (options_.terminal) {
-        g_terminal.out_fd = out_fd_;
-        g_terminal.in_fd = in_fd_;
-        g_terminal.active = 1;
-        InstallRestorer();
-        restorer_installed_ = true;
-    }
+    if (options_.terminal) terminal_.ResetOnExit(out_fd_, kResetSequence);
 }
 
 Console::Console(std::string& sink, ConsoleOptions options, int in_fd)
@@ -117,12 +68,7 @@ void Console::Restore() {
     foreground_ = background_ = -1;
     cursor_hidden_ = false;
     Flush();
-    if (raw_) {
-        if (g_terminal.have_saved) ::tcsetattr(in_fd_, TCSANOW, &g_terminal.saved);
-        g_terminal.have_saved = 0;
-        raw_ = false;
-    }
-    if (restorer_installed_) g_terminal.active = 0;
+    terminal_.Restore();
 }
 
 void Console::Emit(std::string_view bytes) {
@@ -235,23 +181,10 @@ void Console::Draw(std::span<const ScreenText> texts) {
 // ---- keys
 
 void Console::EnterRawMode() {
-    if (raw_ || in_fd_ < 0 || ::isatty(in_fd_) != 1) return;
-    termios mode{};
-    if (::tcgetattr(in_fd_, &mode) != 0) throw FileError("set up", "the keyboard", errno);
-    g_terminal.saved = mode;
-    g_terminal.in_fd = in_fd_;
-    g_terminal.have_saved = 1;
-    if (g_terminal.out_fd < 0) g_terminal.out_fd = out_fd_;
-    g_terminal.active = 1;
-    InstallRestorer();
-    restorer_installed_ = true;
+    if (terminal_.raw() || in_fd_ < 0) return;
     // Keys one at a time without echo; Ctrl-C still interrupts (and restores).
-    mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
-    mode.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
-    mode.c_cc[VMIN] = 1;
-    mode.c_cc[VTIME] = 0;
-    if (::tcsetattr(in_fd_, TCSANOW, &mode) != 0) throw FileError("set up", "the keyboard", errno);
-    raw_ = true;
+    if (!terminal_.MakeRaw(in_fd_, RawMode::kKeys)) return;
+    if (options_.terminal && out_fd_ >= 0) terminal_.ResetOnExit(out_fd_, kResetSequence);
 }
 
 bool Console::ReadKeys(std::chrono::milliseconds wait) {

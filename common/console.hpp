@@ -12,6 +12,7 @@
 
 #include "common/cp437.hpp"
 #include "common/keys.hpp"
+#include "common/terminal.hpp"
 
 namespace mx {
 
@@ -37,7 +38,8 @@ class Console {
     static ConsoleOptions DetectOptions(int out_fd);
 
     // Output to out_fd, keys from in_fd (-1: none). A terminal console restores the
-    // terminal when it is destroyed, at exit and on SIGINT/SIGTERM.
+    // terminal when it is destroyed, at exit, on the signals that end the program and
+    // on a crash (common/terminal.hpp).
     Console(int out_fd, int in_fd, ConsoleOptions options);
     // Output appended to sink (for tests), keys from in_fd.
     Console(std::string& sink, ConsoleOptions options, int in_fd = -1);
@@ -88,9 +90,8 @@ class Console {
     bool end_of_input_ = false;
     int foreground_ = -1, background_ = -1;
     int row_ = 1, column_ = 1;  // where plain output stands
-    bool raw_ = false;
     bool cursor_hidden_ = false;
-    bool restorer_installed_ = false;
+    TerminalGuard terminal_;
 };
 
 }  // namespace mx

@@ -21,8 +21,8 @@
 //       k->Restore();
 //   }
 //
-// Restore() is also run by the Kit's destructor, at exit() and on SIGTERM/SIGINT, so
-// the terminal is given back on every way out.
+// Restore() is also run by the Kit's destructor; a terminal line is given back at exit(),
+// on the signals that end the program and on a crash as well (common/terminal.hpp).
 #pragma once
 
 #include <chrono>
@@ -208,7 +208,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, char** argv);
 
 // Reads the command line and the drop file, opens the caller's line (raw mode on a
-// terminal), installs SIGHUP/SIGPIPE/SIGTERM handling. Throws KitError.
+// terminal), takes SIGHUP as a dropped carrier and SIGPIPE as nothing (a gone caller
+// shows as EPIPE). Throws KitError.
 std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options);
 
 }  // namespace kit

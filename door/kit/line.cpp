@@ -3,62 +3,21 @@
 #include "door/kit/line.hpp"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 
 #include "common/cp437.hpp"
+#include "common/terminal.hpp"
 
 namespace kit {
 
 namespace {
 
 std::atomic<bool> g_hangup{false};
-
-// Saved terminal settings, put back from Restore, at exit and from the signal handler
-// (tcsetattr is safe there).
-struct SavedTty {
-    int fd = -1;
-    termios settings{};
-    std::atomic<bool> active{false};
-};
-SavedTty g_tty;
-
-void PutTtyBack() {
-    if (g_tty.active.exchange(false)) tcsetattr(g_tty.fd, TCSANOW, &g_tty.settings);
-}
-
-void OnEndSignal(int sig) {
-    PutTtyBack();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void MakeRaw(int fd) {
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return;
-    g_tty.fd = fd;
-    g_tty.settings = t;
-    g_tty.active = true;
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        std::atexit(PutTtyBack);
-        // a crash too leaves the caller's terminal as it was found
-        for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-            signal(sig, OnEndSignal);
-    }
-    cfmakeraw(&t);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSANOW, &t);
-}
 
 // Waits up to wait for fd to become readable; the poll flags seen (0 on time-out).
 short WaitReadable(int fd, std::chrono::milliseconds wait) {
@@ -102,10 +61,7 @@ bool IsLostError(int e) {
 class FdLine : public Line {
   public:
     FdLine(int in_fd, int out_fd, bool utf8) : in_(in_fd), out_(out_fd), utf8_(utf8) {
-        if (isatty(in_fd)) {
-            MakeRaw(in_fd);
-            raw_ = true;
-        }
+        terminal_.MakeRaw(in_fd, mx::RawMode::kFull);
     }
     ~FdLine() override { Restore(); }
 
@@ -144,15 +100,12 @@ class FdLine : public Line {
     }
 
     bool Lost() const override { return lost_ || g_hangup; }
-    void Restore() override {
-        if (raw_) PutTtyBack();
-        raw_ = false;
-    }
+    void Restore() override { terminal_.Restore(); }
 
   private:
     int in_, out_;
     bool utf8_;
-    bool raw_ = false;
+    mx::TerminalGuard terminal_;
     bool lost_ = false;
     mx::Utf8ToCp437 keys_;
 };
@@ -161,10 +114,7 @@ class SocketLine : public Line {
   public:
     SocketLine(int fd, int local_fd, bool local_utf8)
         : fd_(fd), local_fd_(local_fd), local_utf8_(local_utf8) {
-        if (local_fd_ >= 0 && isatty(local_fd_)) {
-            MakeRaw(local_fd_);
-            raw_ = true;
-        }
+        terminal_.MakeRaw(local_fd_, mx::RawMode::kFull);
     }
     ~SocketLine() override { Restore(); }
 
@@ -199,10 +149,7 @@ class SocketLine : public Line {
     }
 
     bool Lost() const override { return lost_ || g_hangup; }
-    void Restore() override {
-        if (raw_) PutTtyBack();
-        raw_ = false;
-    }
+    void Restore() override { terminal_.Restore(); }
 
   private:
     // The sysop's keys on the local console count as the caller's.
@@ -222,7 +169,7 @@ class SocketLine : public Line {
     int fd_;
     int local_fd_;
     bool local_utf8_;
-    bool raw_ = false;
+    mx::TerminalGuard terminal_;
     bool lost_ = false;
     TelnetFilter telnet_;
     mx::Utf8ToCp437 local_keys_;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/console.hpp"
+#include "common/errors.hpp"
 #include "common/text.hpp"
 #include "door/kit/kit.hpp"
 
@@ -37,6 +38,27 @@ int ReadCount(const std::string& option, const char* value, int low, int high) {
                            std::to_string(high),
                        1);
     return static_cast<int>(n);
+}
+
+// The caller's line the session names; the local console beside a socket caller gets
+// the status line.
+std::unique_ptr<Line> OpenLine(const Session& session, KitOptions& kit_options, bool console_utf8) {
+    switch (session.line) {
+        case LineKind::kLocal:
+            return MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, console_utf8);
+        case LineKind::kStdio:
+            return MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, false);
+        case LineKind::kSocket:
+            if (isatty(STDOUT_FILENO)) {  // the sysop's console beside the caller
+                kit_options.status_line = true;
+                kit_options.status_fd = STDOUT_FILENO;
+                kit_options.status_utf8 = console_utf8;
+            }
+            return MakeSocketLine(session.socket_fd, isatty(STDIN_FILENO) ? STDIN_FILENO : -1,
+                                  console_utf8);
+    }
+
+    return nullptr;
 }
 
 const char* kLineNames[] = {"local console", "stdin/stdout", "socket"};
@@ -137,22 +159,12 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
                                    " is not an open socket; using stdin/stdout");
         session.line = LineKind::kStdio;
     }
-    switch (session.line) {
-        case LineKind::kLocal:
-            line = MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, console_utf8);
-            break;
-        case LineKind::kStdio:
-            line = MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, false);
-            break;
-        case LineKind::kSocket:
-            if (isatty(STDOUT_FILENO)) {  // the sysop's console beside the caller
-                kit_options.status_line = true;
-                kit_options.status_fd = STDOUT_FILENO;
-                kit_options.status_utf8 = console_utf8;
-            }
-            line = MakeSocketLine(session.socket_fd, isatty(STDIN_FILENO) ? STDIN_FILENO : -1,
-                                  console_utf8);
-            break;
+    try {
+        line = OpenLine(session, kit_options, console_utf8);
+    } catch (const mx::FileError& e) {  // a terminal that refuses raw mode
+        const std::string message = std::string("ERROR: ") + e.what();
+        log->Write(message);
+        throw KitError(message, 1);
     }
 
     if (cl.debug) {
