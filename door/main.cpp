@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         std::cerr << "muralix: " << line << "\n" << std::flush;
     };
     try {
-        door::RunVisit(*k, clock, ".", diagnose);
+        mx::door::RunVisit(*k, clock, ".", diagnose);
     } catch (const kit::DoorExit& e) {
         k->Restore();
         return e.status;

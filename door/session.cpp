@@ -8,7 +8,7 @@
 #include "common/user_file.hpp"
 #include "common/wall_files.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -217,4 +217,4 @@ void Session::LeaveThroughKit() {
     throw kit::DoorExit{0};  // only reached with a kit whose ExitDoor returned
 }
 
-}  // namespace door
+}  // namespace mx::door
