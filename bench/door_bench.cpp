@@ -68,11 +68,11 @@ void BM_StartToFirstWallPage(benchmark::State& state) {
     const std::string dir = WallDirectory(static_cast<std::size_t>(state.range(0)));
     mx::FixedClock clock(mx::DateTime{2026, 1, 15, 21, 7, 45});
     for (auto _ : state) {
-        kit::ScriptLine* line = nullptr;
-        auto k = kit::MakeTestKit(line, "Jo Smith", 1, "\r");
+        mx::kit::ScriptLine* line = nullptr;
+        auto k = mx::kit::MakeTestKit(line, "Jo Smith", 1, "\r");
         try {
             mx::door::RunVisit(*k, clock, dir);
-        } catch (const kit::DoorExit&) {
+        } catch (const mx::kit::DoorExit&) {
         }
         benchmark::DoNotOptimize(line->output().size());
     }

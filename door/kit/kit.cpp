@@ -14,7 +14,7 @@
 #include "common/files.hpp"
 #include "door/kit/script_line.hpp"
 
-namespace kit {
+namespace mx::kit {
 
 namespace {
 
@@ -47,9 +47,9 @@ void KitLog::Write(std::string_view line) {
     close(fd);
 }
 
-Kit::Kit(Session session, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
+Kit::Kit(CallerInfo caller, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
          KitOptions options, std::shared_ptr<KitLog> log)
-    : session_(std::move(session)),
+    : caller_(std::move(caller)),
       line_(std::move(line)),
       clock_(std::move(clock)),
       options_(std::move(options)),
@@ -84,7 +84,7 @@ void Kit::SendLine(std::string_view text) {
 }
 
 void Kit::ClearScreen() {
-    switch (session_.graphics_mode) {
+    switch (caller_.graphics_mode) {
         case 0:
             Send("\x0c");
             break;
@@ -99,7 +99,7 @@ void Kit::ClearScreen() {
 }
 
 std::string Kit::ColourBytes(int fg, int bg) {
-    if (session_.graphics_mode >= 2)
+    if (caller_.graphics_mode >= 2)
         return std::string("\x16\x01") + static_cast<char>(fg | bg << 4);
     const bool bright = fg >= 8;
     auto fg_code = [&] { return std::to_string(30 + mx::AnsiColour(fg)); };
@@ -118,7 +118,7 @@ void Kit::SetColour(int foreground, int background) {
     foreground = std::clamp(foreground, 0, 15);
     background = std::clamp(background, 0, 7);
     if (foreground == foreground_ && background == background_) return;
-    if (session_.graphics_mode > 0) Send(ColourBytes(foreground, background));
+    if (caller_.graphics_mode > 0) Send(ColourBytes(foreground, background));
     foreground_ = foreground;
     background_ = background;
 }
@@ -126,9 +126,9 @@ void Kit::SetColour(int foreground, int background) {
 void Kit::MoveCursor(int row, int column) {
     row = std::clamp(row, 1, 255);
     column = std::clamp(column, 1, 255);
-    if (session_.graphics_mode == 1)
+    if (caller_.graphics_mode == 1)
         Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-    else if (session_.graphics_mode >= 2)
+    else if (caller_.graphics_mode >= 2)
         Send(std::string("\x16\x08") + static_cast<char>(row) + static_cast<char>(column));
 }
 
@@ -137,9 +137,9 @@ std::string Kit::CentreText(std::string_view text) {
     const int right = column - 1;
     std::string out;
     if (right > 0) {
-        if (session_.graphics_mode == 1)
+        if (caller_.graphics_mode == 1)
             out = "\x1b[" + std::to_string(right) + "C";
-        else if (session_.graphics_mode >= 2)
+        else if (caller_.graphics_mode >= 2)
             for (int i = 0; i < right; ++i) out += "\x16\x06";
         else
             out.assign(right, ' ');
@@ -164,8 +164,8 @@ std::optional<mx::Key> Kit::TakeKey() {
 
 [[noreturn]] void Kit::EndWith(std::string_view notice, int status) {
     log_->Write(std::string(notice));
-    if (session_.graphics_mode == 1) Send("\x1b[0m");
-    if (session_.graphics_mode >= 2) Send("\x16\x01\x07");
+    if (caller_.graphics_mode == 1) Send("\x1b[0m");
+    if (caller_.graphics_mode >= 2) Send("\x16\x01\x07");
     SendLine("");
     SendLine(notice);
     Restore();
@@ -174,7 +174,7 @@ std::optional<mx::Key> Kit::TakeKey() {
 
 void Kit::CheckLimits() {
     const auto now = clock_->Now();
-    if (now - started_ >= std::chrono::minutes(session_.minutes_left))
+    if (now - started_ >= std::chrono::minutes(caller_.minutes_left))
         EndWith(kTimeLimitNotice, kExitTimeLimit);
     if (options_.inactivity.count() > 0 && now - last_key_ >= options_.inactivity)
         EndWith(kInactivityNotice, kExitInactivity);
@@ -210,7 +210,7 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
     // the field, then back to its start
     std::string field(width, ' ');
     if (width > 0) {
-        if (session_.graphics_mode == 1)
+        if (caller_.graphics_mode == 1)
             field += "\x1b[" + std::to_string(width) + "D";
         else
             field.append(width, '\b');
@@ -257,8 +257,8 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
 }
 
 void Kit::ExitDoor() {
-    if (session_.graphics_mode == 1) Send("\x1b[0m");
-    if (session_.graphics_mode >= 2) Send("\x16\x01\x07");
+    if (caller_.graphics_mode == 1) Send("\x1b[0m");
+    if (caller_.graphics_mode >= 2) Send("\x16\x01\x07");
     Restore();
     throw DoorExit{0};
 }
@@ -286,8 +286,8 @@ void Kit::DrawStatusLine() {
     last_status_ = clock_->Now();
     if (!options_.status_line || options_.status_fd < 0) return;
     const auto used = std::chrono::duration_cast<std::chrono::minutes>(clock_->Now() - started_);
-    std::string line = session_.caller_name + "  node " + std::to_string(session_.node) + "  " +
-                       std::to_string(std::max<long>(0, session_.minutes_left - used.count())) +
+    std::string line = caller_.caller_name + "  node " + std::to_string(caller_.node) + "  " +
+                       std::to_string(std::max<long>(0, caller_.minutes_left - used.count())) +
                        " min left";
     for (const std::string& label : labels_)
         if (!label.empty()) line += "  " + label;
@@ -326,15 +326,15 @@ std::unique_ptr<Kit> MakeTestKit(ScriptLine*& line_out, std::string caller_name,
                                  std::string input) {
     auto line = std::make_unique<ScriptLine>(std::move(input));
     line_out = line.get();
-    Session session;
-    session.kind = "TEST";
-    session.caller_name = std::move(caller_name);
-    session.graphics_mode = graphics_mode;
-    session.line = LineKind::kStdio;
+    CallerInfo caller;
+    caller.kind = "TEST";
+    caller.caller_name = std::move(caller_name);
+    caller.graphics_mode = graphics_mode;
+    caller.line = LineKind::kStdio;
     KitOptions options;
     options.record_delays = true;
-    return std::make_unique<Kit>(std::move(session), std::move(line),
+    return std::make_unique<Kit>(std::move(caller), std::move(line),
                                  std::make_unique<ManualClock>(), options);
 }
 
-}  // namespace kit
+}  // namespace mx::kit

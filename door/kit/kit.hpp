@@ -3,10 +3,10 @@
 // A door's main() goes like this:
 //
 //   int main(int argc, char** argv) {
-//       std::unique_ptr<kit::Kit> k;
+//       std::unique_ptr<mx::kit::Kit> k;
 //       try {
-//           k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, "MXKIT.LOG"});
-//       } catch (const kit::KitError& e) {
+//           k = mx::kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, "MXKIT.LOG"});
+//       } catch (const mx::kit::KitError& e) {
 //           // status 0: --help or --version, the text goes to stdout;
 //           // otherwise the start failed (missing drop file, ...): the message to stderr
 //           (e.status() == 0 ? std::cout : std::cerr) << e.what() << "\n";
@@ -14,7 +14,7 @@
 //       }
 //       try {
 //           RunVisit(*k, ...);
-//       } catch (const kit::DoorExit& e) {
+//       } catch (const mx::kit::DoorExit& e) {
 //           k->Restore();
 //           return e.status;
 //       }
@@ -38,7 +38,7 @@
 #include "door/kit/drop_file.hpp"
 #include "door/kit/line.hpp"
 
-namespace kit {
+namespace mx::kit {
 
 class ScriptLine;
 
@@ -116,12 +116,12 @@ struct KitOptions {
 
 class Kit final : public DoorKit {
   public:
-    Kit(Session session, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
+    Kit(CallerInfo caller, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
         KitOptions options, std::shared_ptr<KitLog> log = nullptr);
     ~Kit() override;
 
-    std::string CallerName() const override { return session_.caller_name; }
-    int GraphicsMode() const override { return session_.graphics_mode; }
+    std::string CallerName() const override { return caller_.caller_name; }
+    int GraphicsMode() const override { return caller_.graphics_mode; }
     void SendText(std::string_view text) override;
     void SendLine(std::string_view text) override;
     void ClearScreen() override;
@@ -142,7 +142,7 @@ class Kit final : public DoorKit {
     // Colours reset and the line given back (terminal modes); safe to call twice.
     void Restore();
 
-    const Session& session() const { return session_; }
+    const CallerInfo& caller() const { return caller_; }
     MonoClock& clock() { return *clock_; }
     // The test clock of a MakeTestKit kit (nullptr on a real one).
     ManualClock* manual_clock() { return dynamic_cast<ManualClock*>(clock_.get()); }
@@ -162,7 +162,7 @@ class Kit final : public DoorKit {
     std::string ColourBytes(int foreground, int background);
     void DrawStatusLine();
 
-    Session session_;
+    CallerInfo caller_;
     std::unique_ptr<Line> line_;
     std::unique_ptr<MonoClock> clock_;
     KitOptions options_;
@@ -212,4 +212,4 @@ CommandLine ParseCommandLine(int argc, char** argv);
 // shows as EPIPE). Throws KitError.
 std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options);
 
-}  // namespace kit
+}  // namespace mx::kit

@@ -13,7 +13,7 @@
 #include "common/cp437.hpp"
 #include "common/terminal.hpp"
 
-namespace kit {
+namespace mx::kit {
 
 namespace {
 
@@ -249,4 +249,4 @@ bool HangupSeen() {
     return g_hangup;
 }
 
-}  // namespace kit
+}  // namespace mx::kit

@@ -21,7 +21,7 @@
 
 #include "door/kit/line.hpp"
 
-namespace kit {
+namespace mx::kit {
 
 class ScriptLine final : public Line {
   public:
@@ -46,4 +46,4 @@ class ScriptLine final : public Line {
     bool lost_ = false;
 };
 
-}  // namespace kit
+}  // namespace mx::kit

@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using mx::test::VtScreen;
 
-std::vector<std::string> AllKeys(kit::Kit& k) {
+std::vector<std::string> AllKeys(mx::kit::Kit& k) {
     std::vector<std::string> keys;
     while (!k.CarrierLost()) {
         std::string key = k.PollKey();
@@ -29,20 +29,20 @@ TEST(Keys, ExtendedKeysAreOneKeyAndEnterIsOneKey) {
     const std::vector<std::string> expected = {"a",         "\x1b[A", "\x1bOP", "\r",       "\r",
                                                "\r",        "b",      "\r",     "\x1b[15~", "\x1b",
                                                "\x1b[1;5C", "\x7f",   "c"};
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, script);
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, script);
     EXPECT_EQ(AllKeys(*k), expected);
 }
 
 TEST(Keys, LoneEscAtTheEndIsAnEscKey) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "x\x1b");
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "x\x1b");
     EXPECT_EQ(AllKeys(*k), (std::vector<std::string>{"x", "\x1b"}));
 }
 
 TEST(Keys, PollKeyReturnsEmptyAndCarrierLostAtEndOfInput) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "q");
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "q");
     EXPECT_EQ(k->PollKey(), "q");
     EXPECT_FALSE(k->CarrierLost());  // the last key is still the caller's
     EXPECT_EQ(k->PollKey(), "");
@@ -69,8 +69,8 @@ TEST_P(Field, TypesEditsAndEnds) {
 }
 
 void CheckField(const FieldCase& c, int graphics) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", graphics, c.keys);
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", graphics, c.keys);
     k->ClearScreen();
     k->MoveCursor(5, 1);
     k->SetColour(14, 0);
@@ -116,27 +116,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldCarrier, WatchedCarrierLossEndsTheProgram) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "abc");
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "abc");
     k->WatchCarrier(true);
     try {
         k->InputField("> ", 15, 0, 20);
         FAIL() << "InputField returned";
-    } catch (const kit::DoorExit& e) {
-        EXPECT_EQ(e.status, kit::kExitCarrierLost);
+    } catch (const mx::kit::DoorExit& e) {
+        EXPECT_EQ(e.status, mx::kit::kExitCarrierLost);
     }
 }
 
 TEST(FieldCarrier, UnwatchedCarrierLossReturnsWhatWasTyped) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "abc");
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "abc");
     EXPECT_EQ(k->InputField("> ", 15, 0, 20), "abc");
     EXPECT_TRUE(k->CarrierLost());
 }
 
 TEST(Limits, InactivityEndsTheProgramWithANotice) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "ab");
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "ab");
     EXPECT_EQ(k->PollKey(), "a");
     k->manual_clock()->Advance(299s);
     EXPECT_EQ(k->PollKey(), "b");  // a key resets the watch
@@ -147,15 +147,15 @@ TEST(Limits, InactivityEndsTheProgramWithANotice) {
     try {
         k->PollKey();
         FAIL() << "no time-out";
-    } catch (const kit::DoorExit& e) {
-        EXPECT_EQ(e.status, kit::kExitInactivity);
+    } catch (const mx::kit::DoorExit& e) {
+        EXPECT_EQ(e.status, mx::kit::kExitInactivity);
     }
-    EXPECT_NE(line->output().find(kit::kInactivityNotice), std::string::npos);
+    EXPECT_NE(line->output().find(mx::kit::kInactivityNotice), std::string::npos);
 }
 
 TEST(Limits, TimeLimitEndsTheProgramEvenInsideAField) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
     // 30 minutes of keys, one every 4 minutes
     for (int i = 0; i < 7; ++i) {
         line->Push("k");
@@ -167,15 +167,15 @@ TEST(Limits, TimeLimitEndsTheProgramEvenInsideAField) {
     try {
         k->InputField("> ", 15, 0, 20);
         FAIL() << "no time limit";
-    } catch (const kit::DoorExit& e) {
-        EXPECT_EQ(e.status, kit::kExitTimeLimit);
+    } catch (const mx::kit::DoorExit& e) {
+        EXPECT_EQ(e.status, mx::kit::kExitTimeLimit);
     }
-    EXPECT_NE(line->output().find(kit::kTimeLimitNotice), std::string::npos);
+    EXPECT_NE(line->output().find(mx::kit::kTimeLimitNotice), std::string::npos);
 }
 
 TEST(Limits, DelayTicksIsRecordedNotSlept) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
     k->DelayTicks(162);
     k->DelayTicks(36);
     EXPECT_EQ(k->ticks_delayed(), 198);
@@ -183,29 +183,30 @@ TEST(Limits, DelayTicksIsRecordedNotSlept) {
 }
 
 TEST(Limits, RealDelayTicksSleepsOnTheGivenClock) {
-    auto clock = std::make_unique<kit::ManualClock>();
-    kit::ManualClock* c = clock.get();
-    kit::Kit k(kit::LocalSession(), std::make_unique<kit::ScriptLine>(), std::move(clock), {});
+    auto clock = std::make_unique<mx::kit::ManualClock>();
+    mx::kit::ManualClock* c = clock.get();
+    mx::kit::Kit k(mx::kit::LocalCallerInfo(), std::make_unique<mx::kit::ScriptLine>(),
+                   std::move(clock), {});
     k.DelayTicks(91);  // 5 seconds at 18.2 a second
     EXPECT_EQ(c->Now(), 5000ms);
 }
 
 TEST(Exit, ExitDoorResetsColoursAndThrowsStatusZero) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
     k->SetColour(12, 4);
     line->ClearOutput();
     try {
         k->ExitDoor();
-    } catch (const kit::DoorExit& e) {
+    } catch (const mx::kit::DoorExit& e) {
         EXPECT_EQ(e.status, 0);
     }
     EXPECT_EQ(line->output(), "\x1b[0m");
 }
 
 TEST(Status, NoStatusLineWithoutALocalConsole) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
     k->SetStatusLabel(24, "MURALIX 1.1");
     k->ShowLocalCursor(false);
     EXPECT_EQ(line->output(), "");

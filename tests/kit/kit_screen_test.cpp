@@ -17,7 +17,7 @@ struct Mode {
 
 class KitScreen : public ::testing::TestWithParam<Mode> {
   protected:
-    void SetUp() override { kit_ = kit::MakeTestKit(line_, "Jane Doe", GetParam().graphics); }
+    void SetUp() override { kit_ = mx::kit::MakeTestKit(line_, "Jane Doe", GetParam().graphics); }
     void Show(VtScreen& screen) {
         if (GetParam().graphics >= 2)
             screen.FeedAvatar(line_->output());
@@ -25,8 +25,8 @@ class KitScreen : public ::testing::TestWithParam<Mode> {
             screen.Feed(line_->output());
         line_->ClearOutput();
     }
-    kit::ScriptLine* line_ = nullptr;
-    std::unique_ptr<kit::Kit> kit_;
+    mx::kit::ScriptLine* line_ = nullptr;
+    std::unique_ptr<mx::kit::Kit> kit_;
 };
 
 TEST_P(KitScreen, TextAndColoursLandWhereTheyAreSent) {
@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Graphics, KitScreen, ::testing::Values(Mode{1, "Ansi"},
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KitOutput, PlainModeSendsNoEscapes) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 0);
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 0);
     k->ClearScreen();
     k->SetColour(12, 1);
     k->MoveCursor(5, 5);
@@ -150,8 +150,8 @@ TEST(KitOutput, PlainModeSendsNoEscapes) {
 }
 
 TEST(KitOutput, AnsiClearScreenResetsAttributesFirst) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    mx::kit::ScriptLine* line = nullptr;
+    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
     k->ClearScreen();
     EXPECT_EQ(line->output(), "\x1b[0m\x1b[2J\x1b[H");
 }
