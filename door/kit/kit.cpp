@@ -50,6 +50,7 @@ void KitLog::Write(std::string_view line) {
 Kit::Kit(CallerInfo caller, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
          KitOptions options, std::shared_ptr<KitLog> log)
     : caller_(std::move(caller)),
+      encoder_(EncoderFor(EmulationOf(caller_.graphics_mode))),
       line_(std::move(line)),
       clock_(std::move(clock)),
       options_(std::move(options)),
@@ -84,67 +85,27 @@ void Kit::SendLine(std::string_view text) {
 }
 
 void Kit::ClearScreen() {
-    switch (caller_.graphics_mode) {
-        case 0:
-            Send("\x0c");
-            break;
-        case 1:
-            Send("\x1b[0m\x1b[2J\x1b[H");
-            break;
-        default:
-            Send("\x0c");  // AVATAR: clears and homes
-            break;
-    }
+    Send(encoder_.ClearScreen());
     foreground_ = background_ = -1;
-}
-
-std::string Kit::ColourBytes(int fg, int bg) {
-    if (caller_.graphics_mode >= 2)
-        return std::string("\x16\x01") + static_cast<char>(fg | bg << 4);
-    const bool bright = fg >= 8;
-    auto fg_code = [&] { return std::to_string(30 + mx::AnsiColour(fg)); };
-    auto bg_code = [&] { return std::to_string(40 + mx::AnsiColour(bg)); };
-    if (foreground_ < 0 || (foreground_ >= 8 && !bright))
-        return "\x1b[0;" + std::string(bright ? "1;" : "") + fg_code() + ";" + bg_code() + "m";
-    std::string parts;
-    auto add = [&](const std::string& p) { parts += (parts.empty() ? "" : ";") + p; };
-    if (bright && foreground_ < 8) add("1");
-    if ((fg & 7) != (foreground_ & 7)) add(fg_code());
-    if (bg != background_) add(bg_code());
-    return "\x1b[" + parts + "m";
 }
 
 void Kit::SetColour(int foreground, int background) {
     foreground = std::clamp(foreground, 0, 15);
     background = std::clamp(background, 0, 7);
     if (foreground == foreground_ && background == background_) return;
-    if (caller_.graphics_mode > 0) Send(ColourBytes(foreground, background));
+    Send(encoder_.Colour(foreground, background, foreground_, background_));
     foreground_ = foreground;
     background_ = background;
 }
 
 void Kit::MoveCursor(int row, int column) {
-    row = std::clamp(row, 1, 255);
-    column = std::clamp(column, 1, 255);
-    if (caller_.graphics_mode == 1)
-        Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-    else if (caller_.graphics_mode >= 2)
-        Send(std::string("\x16\x08") + static_cast<char>(row) + static_cast<char>(column));
+    Send(encoder_.MoveCursor(std::clamp(row, 1, 255), std::clamp(column, 1, 255)));
 }
 
 std::string Kit::CentreText(std::string_view text) {
     const int column = (80 - static_cast<int>(text.size())) / 2;
     const int right = column - 1;
-    std::string out;
-    if (right > 0) {
-        if (caller_.graphics_mode == 1)
-            out = "\x1b[" + std::to_string(right) + "C";
-        else if (caller_.graphics_mode >= 2)
-            for (int i = 0; i < right; ++i) out += "\x16\x06";
-        else
-            out.assign(right, ' ');
-    }
-    return out + std::string(text);
+    return (right > 0 ? encoder_.CursorRight(right) : std::string()) + std::string(text);
 }
 
 void Kit::Fill(std::chrono::milliseconds wait) {
@@ -164,8 +125,7 @@ std::optional<mx::Key> Kit::TakeKey() {
 
 [[noreturn]] void Kit::EndWith(std::string_view notice, int status) {
     log_->Write(std::string(notice));
-    if (caller_.graphics_mode == 1) Send("\x1b[0m");
-    if (caller_.graphics_mode >= 2) Send("\x16\x01\x07");
+    Send(encoder_.ResetColours());
     SendLine("");
     SendLine(notice);
     Restore();
@@ -209,12 +169,7 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
     SetColour(foreground, background);
     // the field, then back to its start
     std::string field(width, ' ');
-    if (width > 0) {
-        if (caller_.graphics_mode == 1)
-            field += "\x1b[" + std::to_string(width) + "D";
-        else
-            field.append(width, '\b');
-    }
+    if (width > 0) field += encoder_.CursorBack(width);
     Send(field);
     std::string text;
     for (;;) {
@@ -257,8 +212,7 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
 }
 
 void Kit::ExitDoor() {
-    if (caller_.graphics_mode == 1) Send("\x1b[0m");
-    if (caller_.graphics_mode >= 2) Send("\x16\x01\x07");
+    Send(encoder_.ResetColours());
     Restore();
     throw DoorExit{0};
 }

@@ -36,6 +36,7 @@
 #include "common/keys.hpp"
 #include "door/kit/door_kit.hpp"
 #include "door/kit/drop_file.hpp"
+#include "door/kit/emulation.hpp"
 #include "door/kit/line.hpp"
 
 namespace mx::kit {
@@ -143,6 +144,7 @@ class Kit final : public DoorKit {
     void Restore();
 
     const CallerInfo& caller() const { return caller_; }
+    Emulation emulation() const { return EmulationOf(caller_.graphics_mode); }
     MonoClock& clock() { return *clock_; }
     // The test clock of a MakeTestKit kit (nullptr on a real one).
     ManualClock* manual_clock() { return dynamic_cast<ManualClock*>(clock_.get()); }
@@ -159,10 +161,10 @@ class Kit final : public DoorKit {
     std::optional<mx::Key> PollDecodedKey();
     void CheckLimits();
     [[noreturn]] void EndWith(std::string_view notice, int status);
-    std::string ColourBytes(int foreground, int background);
     void DrawStatusLine();
 
     CallerInfo caller_;
+    const Encoder& encoder_;  // the caller's emulation
     std::unique_ptr<Line> line_;
     std::unique_ptr<MonoClock> clock_;
     KitOptions options_;
