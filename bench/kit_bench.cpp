@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "door/kit/kit.hpp"
-#include "door/kit/script_line.hpp"
+#include "tests/support/test_kit.hpp"
 
 namespace {
 
@@ -62,8 +62,8 @@ BENCHMARK(BM_IdleKeyLoop)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(be
 
 // One wall-sized screen: 20 rows of 78 characters, each with a move and a colour.
 void BM_DrawScreen(benchmark::State& state) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", static_cast<int>(state.range(0)));
+    auto k = mx::test::MakeTestKit("Jane Doe", static_cast<int>(state.range(0)));
+    mx::test::ScriptLine* line = k.line;
     const std::string text(78, '\xB1');
     for (auto _ : state) {
         line->ClearOutput();

@@ -12,7 +12,6 @@
 #include "common/colours.hpp"
 #include "common/cp437.hpp"
 #include "common/files.hpp"
-#include "door/kit/script_line.hpp"
 
 namespace mx::kit {
 
@@ -260,8 +259,6 @@ void Kit::DrawStatusLine() {
 
 void Kit::DelayTicks(long ticks) {
     if (ticks <= 0) return;
-    ticks_delayed_ += ticks;
-    if (options_.record_delays) return;
     clock_->Sleep(mx::TicksToDuration(ticks));
 }
 
@@ -274,21 +271,6 @@ void Kit::ShowLocalCursor(bool on) {
     const char* bytes = on ? "\x1b[?25h" : "\x1b[?25l";
     const ssize_t ignored = write(options_.status_fd, bytes, 6);
     (void)ignored;
-}
-
-std::unique_ptr<Kit> MakeTestKit(ScriptLine*& line_out, std::string caller_name, int graphics_mode,
-                                 std::string input) {
-    auto line = std::make_unique<ScriptLine>(std::move(input));
-    line_out = line.get();
-    CallerInfo caller;
-    caller.kind = "TEST";
-    caller.caller_name = std::move(caller_name);
-    caller.graphics_mode = graphics_mode;
-    caller.line = LineKind::kStdio;
-    KitOptions options;
-    options.record_delays = true;
-    return std::make_unique<Kit>(std::move(caller), std::move(line),
-                                 std::make_unique<ManualClock>(), options);
 }
 
 }  // namespace mx::kit

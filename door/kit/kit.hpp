@@ -41,8 +41,6 @@
 
 namespace mx::kit {
 
-class ScriptLine;
-
 // Exit statuses of the ways the kit ends a program by itself.
 inline constexpr int kExitCarrierLost = 1;
 inline constexpr int kExitTimeLimit = 2;
@@ -65,7 +63,7 @@ class KitError : public std::runtime_error {
     int status_;
 };
 
-// Monotonic time for the kit's waits and limits; tests use ManualClock.
+// Monotonic time for the kit's waits and limits; tests use a clock of their own.
 class MonoClock {
   public:
     virtual ~MonoClock() = default;
@@ -78,17 +76,6 @@ class SteadyMonoClock final : public MonoClock {
   public:
     std::chrono::milliseconds Now() override;
     void Sleep(std::chrono::milliseconds duration) override;
-};
-
-// Moves only when told to; Sleep adds to the time at once.
-class ManualClock final : public MonoClock {
-  public:
-    std::chrono::milliseconds Now() override { return now_; }
-    void Sleep(std::chrono::milliseconds duration) override { now_ += duration; }
-    void Advance(std::chrono::milliseconds duration) { now_ += duration; }
-
-  private:
-    std::chrono::milliseconds now_{0};
 };
 
 // The kit's diagnostics log: created only when a line is written to it.
@@ -106,8 +93,6 @@ class KitLog {
 
 struct KitOptions {
     std::chrono::seconds inactivity{300};
-    // Sleeps in DelayTicks are only recorded, not slept (tests).
-    bool record_delays = false;
     // The local console shows a status line (socket caller, terminal on stdout).
     bool status_line = false;
     int status_fd = -1;
@@ -146,11 +131,7 @@ class Kit final : public DoorKit {
     const CallerInfo& caller() const { return caller_; }
     Emulation emulation() const { return EmulationOf(caller_.graphics_mode); }
     MonoClock& clock() { return *clock_; }
-    // The test clock of a MakeTestKit kit (nullptr on a real one).
-    ManualClock* manual_clock() { return dynamic_cast<ManualClock*>(clock_.get()); }
     KitLog& log() { return *log_; }
-    // Ticks asked of DelayTicks so far (all of them, slept or only recorded).
-    long ticks_delayed() const { return ticks_delayed_; }
     // The labels of the status line, by slot.
     const std::vector<std::string>& status_labels() const { return labels_; }
 
@@ -174,18 +155,11 @@ class Kit final : public DoorKit {
     int background_ = -1;
     bool watch_carrier_ = false;
     bool restored_ = false;
-    long ticks_delayed_ = 0;
     std::chrono::milliseconds started_{0};
     std::chrono::milliseconds last_key_{0};
     std::chrono::milliseconds last_status_{0};
     std::vector<std::string> labels_;
 };
-
-// A Kit over a ScriptLine for tests: the caller's name and graphics mode given, 30
-// minutes, a ManualClock, delays recorded and not slept, the log kept in memory.
-// line_out points at the kit's line (owned by the kit).
-std::unique_ptr<Kit> MakeTestKit(ScriptLine*& line_out, std::string caller_name,
-                                 int graphics_mode = 1, std::string input = {});
 
 struct StartOptions {
     std::string program;  // for --version and the status line

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/kit/kit.hpp"
-#include "door/kit/script_line.hpp"
+#include "tests/support/test_kit.hpp"
 #include "tests/support/vt_screen.hpp"
 
 namespace {
@@ -29,20 +29,17 @@ TEST(Keys, ExtendedKeysAreOneKeyAndEnterIsOneKey) {
     const std::vector<std::string> expected = {"a",         "\x1b[A", "\x1bOP", "\r",       "\r",
                                                "\r",        "b",      "\r",     "\x1b[15~", "\x1b",
                                                "\x1b[1;5C", "\x7f",   "c"};
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, script);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, script);
     EXPECT_EQ(AllKeys(*k), expected);
 }
 
 TEST(Keys, LoneEscAtTheEndIsAnEscKey) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "x\x1b");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "x\x1b");
     EXPECT_EQ(AllKeys(*k), (std::vector<std::string>{"x", "\x1b"}));
 }
 
 TEST(Keys, PollKeyReturnsEmptyAndCarrierLostAtEndOfInput) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "q");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "q");
     EXPECT_EQ(k->PollKey(), "q");
     EXPECT_FALSE(k->CarrierLost());  // the last key is still the caller's
     EXPECT_EQ(k->PollKey(), "");
@@ -69,8 +66,8 @@ TEST_P(Field, TypesEditsAndEnds) {
 }
 
 void CheckField(const FieldCase& c, int graphics) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", graphics, c.keys);
+    auto k = mx::test::MakeTestKit("Jane Doe", graphics, c.keys);
+    mx::test::ScriptLine* line = k.line;
     k->ClearScreen();
     k->MoveCursor(5, 1);
     k->SetColour(14, 0);
@@ -116,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldCarrier, WatchedCarrierLossEndsTheProgram) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "abc");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "abc");
     k->WatchCarrier(true);
     try {
         k->InputField("> ", 15, 0, 20);
@@ -128,22 +124,21 @@ TEST(FieldCarrier, WatchedCarrierLossEndsTheProgram) {
 }
 
 TEST(FieldCarrier, UnwatchedCarrierLossReturnsWhatWasTyped) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "abc");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "abc");
     EXPECT_EQ(k->InputField("> ", 15, 0, 20), "abc");
     EXPECT_TRUE(k->CarrierLost());
 }
 
 TEST(Limits, InactivityEndsTheProgramWithANotice) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1, "ab");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "ab");
+    mx::test::ScriptLine* line = k.line;
     EXPECT_EQ(k->PollKey(), "a");
-    k->manual_clock()->Advance(299s);
+    k.clock->Advance(299s);
     EXPECT_EQ(k->PollKey(), "b");  // a key resets the watch
-    k->manual_clock()->Advance(299s);
+    k.clock->Advance(299s);
     line->Push("c");
     EXPECT_EQ(k->PollKey(), "c");
-    k->manual_clock()->Advance(300s);
+    k.clock->Advance(300s);
     try {
         k->PollKey();
         FAIL() << "no time-out";
@@ -154,16 +149,16 @@ TEST(Limits, InactivityEndsTheProgramWithANotice) {
 }
 
 TEST(Limits, TimeLimitEndsTheProgramEvenInsideAField) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
+    mx::test::ScriptLine* line = k.line;
     // 30 minutes of keys, one every 4 minutes
     for (int i = 0; i < 7; ++i) {
         line->Push("k");
         EXPECT_EQ(k->PollKey(), "k");
-        k->manual_clock()->Advance(4min);
+        k.clock->Advance(4min);
     }
     line->Push("ab");
-    k->manual_clock()->Advance(2min);
+    k.clock->Advance(2min);
     try {
         k->InputField("> ", 15, 0, 20);
         FAIL() << "no time limit";
@@ -174,26 +169,25 @@ TEST(Limits, TimeLimitEndsTheProgramEvenInsideAField) {
 }
 
 TEST(Limits, DelayTicksIsRecordedNotSlept) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
     k->DelayTicks(162);
     k->DelayTicks(36);
-    EXPECT_EQ(k->ticks_delayed(), 198);
-    EXPECT_EQ(k->manual_clock()->Now(), 0ms);
+    EXPECT_EQ(k.clock->TicksSlept(), 198);
+    EXPECT_EQ(k.clock->Now(), 0ms);
 }
 
 TEST(Limits, RealDelayTicksSleepsOnTheGivenClock) {
-    auto clock = std::make_unique<mx::kit::ManualClock>();
-    mx::kit::ManualClock* c = clock.get();
-    mx::kit::Kit k(mx::kit::LocalCallerInfo(), std::make_unique<mx::kit::ScriptLine>(),
+    auto clock = std::make_unique<mx::test::ManualClock>();
+    mx::test::ManualClock* c = clock.get();
+    mx::kit::Kit k(mx::kit::LocalCallerInfo(), std::make_unique<mx::test::ScriptLine>(),
                    std::move(clock), {});
     k.DelayTicks(91);  // 5 seconds at 18.2 a second
     EXPECT_EQ(c->Now(), 5000ms);
 }
 
 TEST(Exit, ExitDoorResetsColoursAndThrowsStatusZero) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
+    mx::test::ScriptLine* line = k.line;
     k->SetColour(12, 4);
     line->ClearOutput();
     try {
@@ -205,8 +199,8 @@ TEST(Exit, ExitDoorResetsColoursAndThrowsStatusZero) {
 }
 
 TEST(Status, NoStatusLineWithoutALocalConsole) {
-    mx::kit::ScriptLine* line = nullptr;
-    auto k = mx::kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
+    mx::test::ScriptLine* line = k.line;
     k->SetStatusLabel(24, "MURALIX 1.1");
     k->ShowLocalCursor(false);
     EXPECT_EQ(line->output(), "");

@@ -19,6 +19,7 @@
 
 #include "door/kit/kit.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_kit.hpp"
 
 namespace {
 
@@ -441,7 +442,7 @@ TEST(LocalConsole, StatusLineBesideASocketCaller) {
     mx::kit::KitOptions options;
     options.status_line = true;
     options.status_fd = console[1];
-    mx::kit::Kit k(s, mx::kit::MakeSocketLine(sv[0]), std::make_unique<mx::kit::ManualClock>(),
+    mx::kit::Kit k(s, mx::kit::MakeSocketLine(sv[0]), std::make_unique<mx::test::ManualClock>(),
                    options);
     k.ClearScreen();
     k.SendText("hello");
