@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 #include "door/filter.hpp"
 #include "door/quotes.hpp"
 #include "door/session.hpp"
@@ -128,7 +129,7 @@ void Save(Session& session, const Post& post, int colour) {
         std::string line = typed;
         FilterLine(session, line);
         const char continuation = i == 1 ? 'N' : 'Y';
-        AppendQuote(session.Path(kWallFile), session.Path(kExportFile),
+        AppendQuote(session.Path(mx::kQuoteDatabaseName), session.Path(mx::kExportName),
                     MakeQuote(line, colour, session.caller, session.settings.bbs_name,
                               session.user.twit_flag, session.clock().Date(), continuation));
     }

@@ -10,8 +10,6 @@ namespace door {
 
 class Session;
 
-inline constexpr std::string_view kBadWordFile = "MURALIX.BAD";
-
 // The entries of the list in file order. Empty and all-blank lines are left out: as a
 // lone blank they would match every line.
 std::vector<std::string> ReadBadWords(const std::string& path);

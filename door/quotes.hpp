@@ -11,9 +11,6 @@
 
 namespace door {
 
-inline constexpr std::string_view kWallFile = "MURALIX.DAT";
-inline constexpr std::string_view kExportFile = "MURALIX.EXP";
-
 // The record of one saved line.
 mx::QuoteRecord MakeQuote(std::string_view text, int colour, std::string_view posted_by,
                           std::string_view bbs_name, char author_twitted,

@@ -8,9 +8,6 @@ namespace door {
 
 class Session;
 
-inline constexpr std::string_view kTopTwitsFile = "MURALIX.TTT";
-inline constexpr std::string_view kCountdownFile = "MX-MAINT.TWC";
-
 // The denied-access screen, then the exit through the kit. Touches no file.
 [[noreturn]] void ShowDenied(Session& session);
 // The list of "MURALIX.TTT" over the backdrop; returns on Enter.
