@@ -14,9 +14,9 @@
 #include "common/clock.hpp"
 #include "common/files.hpp"
 #include "common/records.hpp"
+#include "common/user_file.hpp"
 #include "door/kit/kit.hpp"
 #include "door/kit/script_line.hpp"
-#include "door/users.hpp"
 #include "door/visit.hpp"
 
 namespace {
@@ -71,7 +71,7 @@ void BM_StartToFirstWallPage(benchmark::State& state) {
         kit::ScriptLine* line = nullptr;
         auto k = kit::MakeTestKit(line, "Jo Smith", 1, "\r");
         try {
-            door::RunVisit(*k, clock, dir);
+            mx::door::RunVisit(*k, clock, dir);
         } catch (const kit::DoorExit&) {
         }
         benchmark::DoNotOptimize(line->output().size());
@@ -135,8 +135,7 @@ void BM_FindLastOf100000Users(benchmark::State& state) {
     mx::FixedClock clock(mx::DateTime{2026, 1, 15, 21, 7, 45});
     const std::string last = "caller number " + std::to_string(kUsers - 1);
     for (auto _ : state) {
-        mx::RecordFile users(path, mx::UserRecord::kSize);
-        const auto found = door::FindOrCreateUser(users, last, clock);
+        const auto found = mx::FindOrCreateUser(path, last, clock);
         if (found.created || found.number != kUsers) state.SkipWithError("not found");
         benchmark::DoNotOptimize(found.number);
     }

@@ -1,5 +1,7 @@
 #include "common/config.hpp"
 
+#include <cerrno>
+
 #include "common/address.hpp"
 #include "common/files.hpp"
 #include "common/text.hpp"
@@ -8,10 +10,28 @@ namespace mx {
 
 std::optional<ConfigRecord> ReadConfig(const std::string& path) {
     if (IsAbsent(path)) return std::nullopt;
-    RecordFile file(path, ConfigRecord::kSize, RecordFile::Mode::kExisting);
+    RecordFile file(path, ConfigRecord::kSize, RecordFile::Mode::kReadOnly);
     ConfigRecord record = ConfigRecord::Decode(file.Read(1));
     file.Close();
     return record;
+}
+
+ConfigRecord LoadConfig(const std::string& path) {
+    try {
+        RecordFile file(path, ConfigRecord::kSize, RecordFile::Mode::kReadOnly);
+        const std::uint64_t size = file.Size();
+        if (size < ConfigRecord::kSize) {
+            throw ConfigError(path + " is too short (" + std::to_string(size) +
+                              " bytes, the record needs " + std::to_string(ConfigRecord::kSize) +
+                              ")");
+        }
+        ConfigRecord record = ConfigRecord::Decode(file.Read(1));
+        file.Close();
+        return record;
+    } catch (const FileError& failure) {
+        if (failure.error_number() == ENOENT) throw ConfigError(path + " is missing");
+        throw ConfigError(failure.what());
+    }
 }
 
 bool DeriveOwnNumbers(ConfigRecord& record) {

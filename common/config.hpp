@@ -2,18 +2,29 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "common/records.hpp"
+#include "common/wall_files.hpp"
 
 namespace mx {
 
-inline constexpr std::string_view kWallConfigName = "MURALIX.CFG";
-inline constexpr std::string_view kIbbsConfigName = "MXL-IBBS.CFG";
+// The configuration cannot be used; the text names the file and the reason.
+class ConfigError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole record of the file at path, read without writing or creating anything.
+// Throws ConfigError when the file is missing ("PATH is missing"), shorter than the
+// record ("PATH is too short (N bytes, the record needs 512)") or cannot be read
+// ("cannot open PATH: reason"): a part record would leave the paths to chance.
+ConfigRecord LoadConfig(const std::string& path);
 
 // Record 1 of the file, or nothing when it is absent (missing or under 2 bytes). A file
-// shorter than the record reads as if padded with NUL bytes.
+// shorter than the record reads as if padded with NUL bytes. Opened read-only.
 std::optional<ConfigRecord> ReadConfig(const std::string& path);
 
 // Parses own_address into own_zone, own_net and own_node (done at every save).

@@ -17,6 +17,10 @@ namespace mx {
 
 namespace {
 
+// New files get read and write for everyone the umask lets through, so a sysop who
+// runs the BBS and the events under accounts of one group can share the wall (umask 002).
+constexpr mode_t kNewFileMode = 0666;
+
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && Upper(a) == Upper(b);
 }
@@ -106,7 +110,7 @@ namespace {
 void CopyFile(const std::string& source, const std::string& target) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw FileError("open", source, errno);
-    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
     if (out < 0) {
         int e = errno;
         ::close(in);
@@ -149,13 +153,13 @@ void ReplaceFile(const std::string& source, const std::string& target) {
 }
 
 void TouchFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
     if (fd < 0) throw FileError("create", path, errno);
     ::close(fd);
 }
 
 void EmptyFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
     if (fd < 0) throw FileError("create", path, errno);
     ::close(fd);
 }
@@ -172,13 +176,24 @@ std::size_t CutRecordCount(std::uint64_t file_length, std::size_t record_length)
 // ---- RecordFile
 
 RecordFile::RecordFile(std::string path, std::size_t record_length, Mode mode)
-    : path_(std::move(path)), length_(record_length) {
-    OpenFd(mode);
+    : path_(std::move(path)), length_(record_length), mode_(mode) {
+    OpenFd();
 }
 
-void RecordFile::OpenFd(Mode mode) {
-    int flags = O_RDWR | O_CLOEXEC | (mode == Mode::kCreate ? O_CREAT : 0);
-    fd_ = ::open(path_.c_str(), flags, 0644);
+void RecordFile::OpenFd() {
+    int flags = O_CLOEXEC;
+    switch (mode_) {
+        case Mode::kCreate:
+            flags |= O_RDWR | O_CREAT;
+            break;
+        case Mode::kExisting:
+            flags |= O_RDWR;
+            break;
+        case Mode::kReadOnly:
+            flags |= O_RDONLY;
+            break;
+    }
+    fd_ = ::open(path_.c_str(), flags, kNewFileMode);
     if (fd_ < 0) throw FileError("open", path_, errno);
 }
 
@@ -190,7 +205,7 @@ RecordFile::~RecordFile() {
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : path_(std::move(other.path_)), length_(other.length_), fd_(other.fd_) {
+    : path_(std::move(other.path_)), length_(other.length_), mode_(other.mode_), fd_(other.fd_) {
     other.fd_ = -1;
 }
 
@@ -199,6 +214,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         if (fd_ >= 0) ::close(fd_);
         path_ = std::move(other.path_);
         length_ = other.length_;
+        mode_ = other.mode_;
         fd_ = other.fd_;
         other.fd_ = -1;
     }
@@ -277,7 +293,7 @@ void RecordFile::Lock() {
         }
         ::close(fd_);
         fd_ = -1;
-        OpenFd(Mode::kCreate);
+        OpenFd();
     }
 }
 

@@ -43,8 +43,11 @@ std::size_t CutRecordCount(std::uint64_t file_length, std::size_t record_length)
 // A random-access file of fixed-length records numbered from 1, no header.
 class RecordFile {
   public:
-    enum class Mode { kCreate, kExisting };
-    // Opens for reading and writing; kCreate makes a missing file, kExisting throws.
+    // kCreate: read and write, a missing file is made (with the umask's mode).
+    // kExisting: read and write, a missing file throws. kReadOnly: reading only, a
+    // missing file throws; for the files a program only reads, so it works where its
+    // account may read a file but not write it.
+    enum class Mode { kCreate, kExisting, kReadOnly };
     RecordFile(std::string path, std::size_t record_length, Mode mode = Mode::kCreate);
     ~RecordFile();
     RecordFile(RecordFile&& other) noexcept;
@@ -79,9 +82,10 @@ class RecordFile {
     void Unlock();
 
   private:
-    void OpenFd(Mode mode);
+    void OpenFd();
     std::string path_;
     std::size_t length_;
+    Mode mode_;
     int fd_ = -1;
 };
 

@@ -27,7 +27,7 @@ PackResult PackDatabase(RecordFile& db, const std::string& pack_file, KeyField k
         RecordReader reader(db, db.CutCount());
         std::string_view record;
         while (reader.Next(record)) {
-            if (Upper(TrimRight(record.substr(key.offset, key.width))) == kDeletedMark) {
+            if (NameKey(record.substr(key.offset, key.width)) == kDeletedMark) {
                 ++result.dropped;
             } else {
                 writer.Put(record);

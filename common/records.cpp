@@ -4,6 +4,10 @@
 
 namespace mx {
 
+std::string UserRecord::KeyOf(std::string_view caller_name) {
+    return NameKey(caller_name, kNameWidth);
+}
+
 namespace {
 
 // Reads and writes the fields of one record in order; the only place offsets live.

@@ -22,6 +22,11 @@ struct UserRecord {
     std::string last_time;   // 5, hh:mm
     char twit_flag = 'N';    // 'N' may post, anything else twitted
 
+    // The name as records are matched by: a caller's name is known by its first 33
+    // characters, the most the record holds.
+    std::string Key() const { return KeyOf(name); }
+    static std::string KeyOf(std::string_view caller_name);
+
     static UserRecord Decode(std::string_view bytes);
     std::string Encode() const;
 };

@@ -26,8 +26,12 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
+std::string NameKey(std::string_view name, std::size_t width) {
+    return Upper(TrimRight(name.substr(0, width)));
+}
+
 bool SameName(std::string_view a, std::string_view b) {
-    return Upper(TrimRight(a)) == Upper(TrimRight(b));
+    return NameKey(a) == NameKey(b);
 }
 
 std::string FixedField(std::string_view text, std::size_t width) {

@@ -14,7 +14,10 @@ std::string TrimRight(std::string_view text);
 std::string Trim(std::string_view text);
 // Only the letters a to z change case; every other byte stays as it is.
 std::string Upper(std::string_view text);
-// Names are equal when they match with trailing blanks removed and in upper case.
+// The form names are compared in: cut to width (a name field holds no more), trailing
+// blanks removed, upper case.
+std::string NameKey(std::string_view name, std::size_t width = std::string_view::npos);
+// Names are equal when their keys are.
 bool SameName(std::string_view a, std::string_view b);
 // Pads with blanks to width, or cuts to width.
 std::string FixedField(std::string_view text, std::size_t width);

@@ -10,7 +10,8 @@
 namespace mx {
 
 TextLog::TextLog(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                 0666);  // the umask decides who else may append
     if (fd_ < 0) throw FileError("open", path_, errno);
 }
 

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 #include "door/filter.hpp"
 #include "door/quotes.hpp"
 #include "door/session.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -128,7 +129,7 @@ void Save(Session& session, const Post& post, int colour) {
         std::string line = typed;
         FilterLine(session, line);
         const char continuation = i == 1 ? 'N' : 'Y';
-        AppendQuote(session.Path(kWallFile), session.Path(kExportFile),
+        AppendQuote(session.Path(mx::kQuoteDatabaseName), session.Path(mx::kExportName),
                     MakeQuote(line, colour, session.caller, session.settings.bbs_name,
                               session.user.twit_flag, session.clock().Date(), continuation));
     }
@@ -171,4 +172,4 @@ void EnterGraffiti(Session& session) {
     }
 }
 
-}  // namespace door
+}  // namespace mx::door

@@ -2,9 +2,10 @@
 
 #include "common/files.hpp"
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 #include "door/session.hpp"
 
-namespace door {
+namespace mx::door {
 
 std::vector<std::string> ReadBadWords(const std::string& path) {
     std::vector<std::string> entries;
@@ -33,11 +34,10 @@ int MaskBadWords(std::string& text, const std::vector<std::string>& entries) {
 }
 
 void FilterLine(Session& session, std::string& text) {
-    const auto entries = ReadBadWords(session.Path(kBadWordFile));
+    const auto entries = ReadBadWords(session.Path(mx::kBadWordListName));
     if (MaskBadWords(text, entries) > 0 && session.settings.auto_twit) {
-        session.user.twit_flag = 'Y';
-        session.WriteUser();
+        session.UpdateUser([](mx::UserRecord& user) { user.twit_flag = 'Y'; });
     }
 }
 
-}  // namespace door
+}  // namespace mx::door

@@ -6,11 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace door {
+namespace mx::door {
 
 class Session;
-
-inline constexpr std::string_view kBadWordFile = "MURALIX.BAD";
 
 // The entries of the list in file order. Empty and all-blank lines are left out: as a
 // lone blank they would match every line.
@@ -25,4 +23,4 @@ int MaskBadWords(std::string& text, const std::vector<std::string>& entries);
 // flag and writes the user record. A missing list filters nothing.
 void FilterLine(Session& session, std::string& text);
 
-}  // namespace door
+}  // namespace mx::door

@@ -2,12 +2,16 @@
 // runs in the current directory (the wall directory) until the kit ends it.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
 
 #include "common/clock.hpp"
+#include "common/errors.hpp"
+#include "common/wall_files.hpp"
 #include "door/kit/kit.hpp"
+#include "door/session.hpp"
 #include "door/visit.hpp"
 
 namespace {
@@ -24,12 +28,26 @@ void ReportStartFailure(const std::string& message) {
     if (!same) std::cerr << message << "\n" << std::flush;
 }
 
+// What the caller is told of a failure: a file the door could not use is named by its
+// bare name and the reason; the sysop gets the whole path in the log and on stderr.
+std::string CallerMessage(const std::exception& failure) {
+    if (const auto* file = dynamic_cast<const mx::FileError*>(&failure)) {
+        const std::string& path = file->path();
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        std::string text = "MURALIX cannot use " + name;
+        if (file->error_number() != 0)
+            text += std::string(": ") + std::strerror(file->error_number());
+        return text + ". Please tell the Sysop.";
+    }
+    return failure.what();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::unique_ptr<kit::Kit> k;
     try {
-        k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, "MXKIT.LOG"});
+        k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, std::string(mx::kKitLogName)});
     } catch (const kit::KitError& e) {
         if (e.status() == 0) {
             std::cout << e.what() << "\n";
@@ -39,19 +57,24 @@ int main(int argc, char** argv) {
         return e.status();
     }
     mx::SystemClock clock;
+    // The sysop's diagnostics: the kit's log and stderr, never the caller's screen.
+    auto diagnose = [&k](const std::string& line) {
+        k->log().Write("MURALIX: " + line);
+        std::cerr << "muralix: " << line << "\n" << std::flush;
+    };
     try {
-        door::RunVisit(*k, clock);
+        mx::door::RunVisit(*k, clock, ".", diagnose);
     } catch (const kit::DoorExit& e) {
         k->Restore();
         return e.status;
     } catch (const std::exception& e) {
         // The one way out on failure: the caller is told, the sysop finds it in the kit's
         // log, and the BBS sees a non-zero status.
-        k->log().Write(std::string("MURALIX: ") + e.what());
+        diagnose(e.what());
         try {
             k->SetColour(15, 0);
             k->SendLine("");
-            k->SendLine(e.what());
+            k->SendLine(CallerMessage(e));
             k->DelayTicks(36);
         } catch (const kit::DoorExit&) {
         }

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 
 #include "common/text.hpp"
+#include "common/user_file.hpp"
+#include "common/wall_files.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -70,8 +71,13 @@ int ShownColour(int colour) {
     return colour >= 0 && colour <= 15 ? colour : 7;
 }
 
-Session::Session(kit::DoorKit& kit, const mx::Clock& clock, std::string dir)
-    : caller(kit.CallerName()), kit_(kit), clock_(clock), dir_(std::move(dir)) {}
+Session::Session(kit::DoorKit& kit, const mx::Clock& clock, std::string dir,
+                 Diagnostics diagnostics)
+    : caller(kit.CallerName()),
+      kit_(kit),
+      clock_(clock),
+      dir_(std::move(dir)),
+      diagnostics_(std::move(diagnostics)) {}
 
 Session::~Session() = default;
 
@@ -79,32 +85,55 @@ std::string Session::Path(std::string_view bare_name) const {
     return mx::FilePath(dir_, bare_name);
 }
 
-void Session::WriteUser() {
-    if (!users || user_number == 0) return;
-    users->Write(user_number, user.Encode());
+void Session::UpdateUser(const std::function<void(mx::UserRecord&)>& change) {
+    change(user);
+    if (user_number == 0) return;
+    const std::size_t at = mx::UpdateUser(Path(mx::kUserDatabaseName), caller, change, user_number);
+    if (at != 0) user_number = at;
+}
+
+void Session::Diagnose(const std::string& line) {
+    if (diagnostics_) diagnostics_(line);
 }
 
 std::string LogPath(const Settings& settings) {
-    // The same rule as the maintenance utility's, so both append to one log.
-    return mx::FilePath(settings.logs_path, "MURALIX.LOG");
+    return mx::WallLogPath(settings.logs_path);
 }
 
 void Session::OpenLog() {
-    log_ = std::make_unique<mx::TextLog>(LogPath(settings));
+    entered_ = true;
+    try {
+        log_ = std::make_unique<mx::TextLog>(LogPath(settings));
+    } catch (const mx::FileError& failure) {
+        DropLog(failure);
+    }
 }
 
 void Session::WriteLogLine(std::string_view text) {
-    if (log_) log_->Write(text);
+    if (!log_) return;
+    try {
+        log_->Write(text);
+    } catch (const mx::FileError& failure) {
+        DropLog(failure);
+    }
+}
+
+void Session::DropLog(const std::exception& failure) {
+    log_.reset();
+    Diagnose(std::string("the visit goes on without its log: ") + failure.what());
 }
 
 void Session::ShowScreenFile(std::string_view screen_file) {
     kit_.ClearScreen();
-    std::size_t block = ScreenBlockSize(screen_file);
-    std::ifstream in(Path(screen_file), std::ios::binary);
-    if (!in) return;  // a missing screen leaves the cleared screen
-    std::string bytes(block, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(block));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::string bytes;
+    try {
+        bytes = mx::ReadTextFile(Path(screen_file));  // a missing screen reads as empty
+    } catch (const mx::FileError& failure) {
+        // A screen is decoration: the visit goes on over the cleared screen.
+        Diagnose(failure.what());
+        return;
+    }
+    bytes.resize(std::min(bytes.size(), ScreenBlockSize(screen_file)));
     kit_.SendText(bytes);
 }
 
@@ -146,14 +175,21 @@ void Session::Draw(std::span<const Cell> cells) {
 }
 
 void Session::ExitUpdate() {
-    user.name = caller;
-    user.last_time = clock_.ShortTime();
-    user.last_date = clock_.Date();
-    WriteUser();
+    const std::string last_time = clock_.ShortTime();
+    const std::string last_date = clock_.Date();
+    UpdateUser([&](mx::UserRecord& record) {
+        record.name = caller;
+        record.last_time = last_time;
+        record.last_date = last_date;
+    });
     WriteLogLine("> " + mx::Upper(caller) + std::string(kExitedLine) + clock_.Time());
-    if (users) users->Close();
-    users.reset();
-    if (log_) log_->Close();
+    if (log_) {
+        try {
+            log_->Close();
+        } catch (const mx::FileError& failure) {
+            DropLog(failure);
+        }
+    }
     log_.reset();
 }
 
@@ -171,8 +207,8 @@ void Session::NormalExit() {
 }
 
 void Session::CarrierExit() {
-    // Before the log is open (title screen, new-user notice) nothing is written.
-    if (log_) ExitUpdate();
+    // Before the log is opened (title screen, new-user notice) nothing is written.
+    if (entered_) ExitUpdate();
     LeaveThroughKit();
 }
 
@@ -181,4 +217,4 @@ void Session::LeaveThroughKit() {
     throw kit::DoorExit{0};  // only reached with a kit whose ExitDoor returned
 }
 
-}  // namespace door
+}  // namespace mx::door

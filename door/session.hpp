@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,7 +17,7 @@
 #include "common/text_log.hpp"
 #include "door/kit/door_kit.hpp"
 
-namespace door {
+namespace mx::door {
 
 // A failure the door cannot go on from (no configuration, say); main() shows the
 // message to the caller and ends with a non-zero status.
@@ -41,8 +42,11 @@ struct Settings {
 // From the configuration record; a backdrop number outside 1 to 5 is taken as 1.
 Settings SettingsFrom(const mx::ConfigRecord& config);
 
-// The door log: the log directory, trailing blanks removed, then "MURALIX.LOG".
+// The door log "MURALIX.LOG" under the log directory.
 std::string LogPath(const Settings& settings);
+
+// Where the door's own diagnostics go (the kit's log and stderr): never to the caller.
+using Diagnostics = std::function<void(const std::string& line)>;
 
 // Screen files and the fixed number of bytes the door sends of each.
 std::size_t ScreenBlockSize(std::string_view screen_file);
@@ -70,7 +74,8 @@ class Session {
   public:
     // dir is the wall directory (the current directory in production); every data file
     // is found there by its bare name.
-    Session(kit::DoorKit& kit, const mx::Clock& clock, std::string dir = ".");
+    Session(kit::DoorKit& kit, const mx::Clock& clock, std::string dir = ".",
+            Diagnostics diagnostics = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -82,19 +87,27 @@ class Session {
     Settings settings;
     std::string caller;  // CallerName as the kit read it
 
-    // The caller's user record, from look-up to exit.
-    std::optional<mx::RecordFile> users;
+    // The caller's user record as the visit knows it, and where it was last found.
     mx::UserRecord user;
     std::size_t user_number = 0;
     bool Twitted() const { return user.twit_flag == 'Y'; }
-    // Writes the caller's record back at its number.
-    void WriteUser();
+    // Applies change to the visit's copy and to the caller's stored record. The database
+    // is not held open between writes: each write locks it, opens the file now at the
+    // path and finds the caller by name, so a pack by the nightly run loses nothing.
+    void UpdateUser(const std::function<void(mx::UserRecord&)>& change);
+
+    // A diagnostic for the sysop (the kit's log and stderr), never shown to the caller.
+    void Diagnose(const std::string& line);
 
     // True once the caller has used More on the wall; only Return Back clears it.
     bool paged = false;
 
+    // Opens "MURALIX.LOG" in the log directory; when it cannot be opened the visit goes
+    // on without it, and the sysop is told why once.
     void OpenLog();
     bool LogOpen() const { return log_ != nullptr; }
+    // Appends a line to the door log when it is open; a failing log is reported once
+    // and dropped, so the caller's visit goes on.
     void WriteLogLine(std::string_view text);
 
     // ClearScreen, then the file's fixed-size block (only the file's own bytes when shorter).
@@ -119,10 +132,13 @@ class Session {
 
   private:
     void ExitUpdate();
+    void DropLog(const std::exception& failure);
     kit::DoorKit& kit_;
     const mx::Clock& clock_;
     std::string dir_;
+    Diagnostics diagnostics_;
     std::unique_ptr<mx::TextLog> log_;
+    bool entered_ = false;  // past the look-up: an exit updates the record and the log
 };
 
-}  // namespace door
+}  // namespace mx::door

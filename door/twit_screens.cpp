@@ -5,9 +5,10 @@
 #include "common/files.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 #include "door/session.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -27,10 +28,8 @@ constexpr TwitColours kFirstTwit{15, 12}, kOtherTwits{10, 9};
 // A countdown name is the caller's by the shared name rule; a caller name longer than
 // the user record's 33 characters also matches the cut name its record holds.
 bool IsCountdownOf(std::string_view entry_name, std::string_view caller) {
-    if (mx::SameName(entry_name, caller)) return true;
-    const std::string name = mx::TrimRight(caller);
-    return name.size() > mx::UserRecord::kNameWidth &&
-           mx::SameName(entry_name, std::string_view(name).substr(0, mx::UserRecord::kNameWidth));
+    const std::string entry = mx::NameKey(entry_name);
+    return entry == mx::NameKey(caller) || entry == mx::UserRecord::KeyOf(caller);
 }
 
 }  // namespace
@@ -61,7 +60,8 @@ void ShowDenied(Session& session) {
 void ShowTopTwits(Session& session) {
     session.ShowScreenFile(session.settings.backdrop_file);
     session.Draw({2, kCentred, 15, 1, " Muralixs Top 15 Twitted Users "});
-    mx::RecordFile file(session.Path(kTopTwitsFile), mx::TopTwitRecord::kSize);
+    mx::RecordFile file(session.Path(mx::kTopTwitsName), mx::TopTwitRecord::kSize,
+                        mx::RecordFile::Mode::kReadOnly);
     const std::size_t count = file.CutCount();
     mx::RecordReader reader(file, count);
     std::string_view bytes;
@@ -87,10 +87,10 @@ void ShowTwitNotice(Session& session) {
     kit.SendLine(kit.CentreText("Your Name Has Been Automatically Added To The TWIT "));
     kit.SendLine(kit.CentreText("List For Inapropriate Use Of This Grafitti Wall"));
     int pause_row = 13;
-    const std::string countdown = session.Path(kCountdownFile);
+    const std::string countdown = session.Path(mx::kCountdownName);
     if (kit.FileExists(countdown)) {
         mx::RecordFile file(countdown, mx::TwitCountdownRecord::kSize,
-                            mx::RecordFile::Mode::kExisting);
+                            mx::RecordFile::Mode::kReadOnly);
         mx::RecordReader reader(file, file.CutCount());
         std::string_view bytes;
         while (reader.Next(bytes)) {
@@ -107,4 +107,4 @@ void ShowTwitNotice(Session& session) {
     PauseCountdown(session, pause_row);
 }
 
-}  // namespace door
+}  // namespace mx::door

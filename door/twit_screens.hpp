@@ -4,12 +4,9 @@
 
 #include <string_view>
 
-namespace door {
+namespace mx::door {
 
 class Session;
-
-inline constexpr std::string_view kTopTwitsFile = "MURALIX.TTT";
-inline constexpr std::string_view kCountdownFile = "MX-MAINT.TWC";
 
 // The denied-access screen, then the exit through the kit. Touches no file.
 [[noreturn]] void ShowDenied(Session& session);
@@ -21,4 +18,4 @@ void ShowTwitNotice(Session& session);
 // "Pausing for n secs", counting 9 down to 1 at the row.
 void PauseCountdown(Session& session, int row);
 
-}  // namespace door
+}  // namespace mx::door

@@ -3,13 +3,14 @@
 #include "common/config.hpp"
 #include "common/files.hpp"
 #include "common/text.hpp"
+#include "common/user_file.hpp"
+#include "common/wall_files.hpp"
 #include "door/entry.hpp"
 #include "door/session.hpp"
 #include "door/twit_screens.hpp"
-#include "door/users.hpp"
 #include "door/wall.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -53,14 +54,12 @@ std::string StatusLabel() {
 }
 
 void LoadConfiguration(Session& session) {
-    const std::string path = session.Path(kConfigFile);
-    const auto config = mx::ReadConfig(path);
-    if (!config || mx::FileSize(path) < mx::ConfigRecord::kSize) {
-        throw DoorError(
-            "The wall is not set up: MURALIX.CFG is missing or incomplete. "
-            "Please tell the Sysop.");
+    try {
+        session.settings = SettingsFrom(mx::LoadConfig(session.Path(mx::kWallConfigName)));
+    } catch (const mx::ConfigError& failure) {
+        throw DoorError(std::string("The wall is not set up: ") + failure.what() +
+                        ". Please tell the Sysop.");
     }
-    session.settings = SettingsFrom(*config);
 }
 
 void ShowTitle(Session& session) {
@@ -86,8 +85,8 @@ bool IsLockedOut(const std::string& lockout_path, std::string_view caller) {
 }
 
 bool LookUpCaller(Session& session) {
-    session.users.emplace(session.Path(kUserFile), mx::UserRecord::kSize);
-    auto found = FindOrCreateUser(*session.users, session.caller, session.clock());
+    auto found =
+        mx::FindOrCreateUser(session.Path(mx::kUserDatabaseName), session.caller, session.clock());
     session.user = std::move(found.record);
     session.user_number = found.number;
     return found.created;
@@ -119,7 +118,8 @@ void WriteEntryLines(Session& session) {
     if (session.user.twit_flag != 'N') session.WriteLogLine("! User has been Twit Listed");
 }
 
-void RunVisit(kit::DoorKit& kit, const mx::Clock& clock, const std::string& dir) {
+void RunVisit(kit::DoorKit& kit, const mx::Clock& clock, const std::string& dir,
+              std::function<void(const std::string&)> diagnostics) {
     kit.SetStatusLabel(kStatusSlot, StatusLabel());
     kit.WatchCarrier(true);
     if (kit.GraphicsMode() == 0) {
@@ -128,14 +128,14 @@ void RunVisit(kit::DoorKit& kit, const mx::Clock& clock, const std::string& dir)
         kit.ExitDoor();
         throw kit::DoorExit{0};
     }
-    Session session(kit, clock, dir);
+    Session session(kit, clock, dir, std::move(diagnostics));
     LoadConfiguration(session);
     ShowTitle(session);
-    if (IsLockedOut(session.Path(kLockoutFile), session.caller)) ShowDenied(session);
+    if (IsLockedOut(session.Path(mx::kLockoutListName), session.caller)) ShowDenied(session);
     const bool created = LookUpCaller(session);
     if (created && session.settings.auto_twit) ShowNewUserNotice(session);
     session.OpenLog();
-    const std::string top_twits = session.Path(kTopTwitsFile);
+    const std::string top_twits = session.Path(mx::kTopTwitsName);
     if (kit.FileExists(top_twits)) ShowTopTwits(session);
     WriteEntryLines(session);
     for (;;) {
@@ -150,4 +150,4 @@ void RunVisit(kit::DoorKit& kit, const mx::Clock& clock, const std::string& dir)
     }
 }
 
-}  // namespace door
+}  // namespace mx::door

@@ -2,6 +2,7 @@
 // lockout list, user record, new-user notice, log, top twits, then the wall.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,12 +10,10 @@
 #include "common/clock.hpp"
 #include "door/kit/door_kit.hpp"
 
-namespace door {
+namespace mx::door {
 
 class Session;
 
-inline constexpr std::string_view kConfigFile = "MURALIX.CFG";
-inline constexpr std::string_view kLockoutFile = "MURALIX.BUS";
 inline constexpr std::string_view kTitleScreen = "0.SCN";
 
 // The label in the kit's status line.
@@ -22,7 +21,9 @@ std::string StatusLabel();
 
 // Runs the whole visit in the wall directory dir; ends only through the kit (DoorExit)
 // or with an exception carrying a failure.
-[[noreturn]] void RunVisit(kit::DoorKit& kit, const mx::Clock& clock, const std::string& dir = ".");
+// Diagnostics for the sysop go to diagnostics.
+[[noreturn]] void RunVisit(kit::DoorKit& kit, const mx::Clock& clock, const std::string& dir = ".",
+                           std::function<void(const std::string&)> diagnostics = {});
 
 // The steps of a visit, one by one, for the visit and for tests.
 void LoadConfiguration(Session& session);
@@ -33,4 +34,4 @@ bool LookUpCaller(Session& session);
 void ShowNewUserNotice(Session& session);
 void WriteEntryLines(Session& session);
 
-}  // namespace door
+}  // namespace mx::door

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 #include "door/quotes.hpp"
 #include "door/session.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -97,7 +98,7 @@ WallChoice ShowWall(Session& session) {
     for (;;) {  // each turn starts the wall again from its newest line
         kit.ShowLocalCursor(false);
         session.ShowScreenFile(session.settings.backdrop_file);
-        WallReader wall(session.Path(kWallFile));
+        WallReader wall(session.Path(mx::kQuoteDatabaseName));
         Page page;
         page.current = wall.count();
         DrawLines(session, wall, page);
@@ -131,4 +132,4 @@ WallChoice ShowWall(Session& session) {
     }
 }
 
-}  // namespace door
+}  // namespace mx::door

@@ -9,6 +9,7 @@
 #include "common/clock.hpp"
 #include "common/console.hpp"
 #include "common/files.hpp"
+#include "common/wall_files.hpp"
 #include "maint/run.hpp"
 
 namespace {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));
     try {
         mx::SystemClock clock;
-        mx::maint::RunMaintenance(console, clock, mx::LocalPath("MURALIX.CFG"));
+        mx::maint::RunMaintenance(console, clock, mx::LocalPath(mx::kWallConfigName));
         console.Restore();
         return 0;
     } catch (const std::exception& failure) {

@@ -3,6 +3,7 @@
 #include "common/pack.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 
 namespace mx::maint {
 
@@ -34,7 +35,7 @@ std::size_t MarkExpiredQuotes(RecordFile& database, std::size_t count, std::stri
 }
 
 void RunQuotePhase(RunState& run) {
-    const std::string path = run.DataFile("MURALIX.DAT");
+    const std::string path = run.DataFile(kQuoteDatabaseName);
     {
         RecordFile database(path, QuoteRecord::kSize);
         if (CountOrDelete(database) == 0) return;
@@ -55,7 +56,7 @@ void RunQuotePhase(RunState& run) {
                   " Quotes Deleted");
     run.console.PrintLine();
     run.ShowNow();
-    PackDatabase(path, run.DataFile("MURALIX.PAK"), QuoteRecord::kSize,
+    PackDatabase(path, run.DataFile(kQuotePackName), QuoteRecord::kSize,
                  {QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth});
     run.console.SetColour(10);
     run.console.PrintLine("Finished Packing Quote Files");

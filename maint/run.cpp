@@ -3,6 +3,7 @@
 #include "common/config.hpp"
 #include "common/files.hpp"
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 #include "maint/quote_expiry.hpp"
 #include "maint/top_twits.hpp"
 #include "maint/user_expiry.hpp"
@@ -10,21 +11,6 @@
 namespace mx::maint {
 
 namespace {
-
-// The record, or ConfigMissing with the file and the reason; a file too short for the
-// whole record would leave the paths to chance, so it counts as missing too.
-ConfigRecord LoadConfig(const std::string& path) {
-    if (!FileExists(path)) throw ConfigMissing(path + ": the configuration file is missing");
-    std::uint64_t size = FileSize(path);
-    if (size < ConfigRecord::kSize) {
-        throw ConfigMissing(path + ": the configuration file is too short (" +
-                            std::to_string(size) + " bytes, the record needs " +
-                            std::to_string(ConfigRecord::kSize) + ")");
-    }
-    std::optional<ConfigRecord> config = ReadConfig(path);
-    if (!config) throw ConfigMissing(path + ": the configuration file is missing");
-    return *config;
-}
 
 struct SummaryLine {
     long MaintenanceTotals::*counter;
@@ -81,7 +67,7 @@ MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
     console.PrintLine();
 
     ConfigRecord config = LoadConfig(config_path);
-    TextLog log(FilePath(config.logs_path, "MURALIX.LOG"));
+    TextLog log(WallLogPath(config));
     DateTime started = clock.Now();
     log.Write(kLogSeparator);
     log.Write("# MURALIX Maintainance Started on " + DateText(started) + " at " +
@@ -90,7 +76,7 @@ MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
     RunState run(config, DateText(started), log, console);
     RunQuotePhase(run);
     RunUserPhase(run);
-    RebuildTopTwits(run.DataFile("PLAYER.DAT"), run.DataFile("MURALIX.TTT"));
+    RebuildTopTwits(run.DataFile(kUserDatabaseName), run.DataFile(kTopTwitsName));
 
     PrintSummary(console, run.totals);
     console.SetColour(10);

@@ -16,12 +16,6 @@ namespace mx::maint {
 
 inline constexpr std::string_view kTitle = "MURALIX Maintainance Utility v" MURALIX_VERSION;
 
-// The configuration cannot be used: missing, or too short to hold the record.
-class ConfigMissing : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 struct MaintenanceTotals {
     long quotes_deleted = 0;
     long users_deleted = 0;
@@ -56,9 +50,9 @@ struct RunState {
 // record is deleted, under its lock, so an append that comes meanwhile makes a new file.
 std::size_t CountOrDelete(RecordFile& database);
 
-// The whole run with "MURALIX.CFG" at config_path. Returns the totals; a missing
-// configuration throws ConfigMissing before anything else is touched, a failing file
-// operation throws FileError where it happens.
+// The whole run with "MURALIX.CFG" at config_path. Returns the totals; a configuration
+// that cannot be used throws ConfigError before anything else is touched, a failing
+// file operation throws FileError where it happens.
 MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
                                  const std::string& config_path);
 

@@ -4,15 +4,12 @@
 
 #include "common/pack.hpp"
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 #include "maint/quote_expiry.hpp"
 
 namespace mx::maint {
 
 namespace {
-
-std::string NameKey(std::string_view name) {
-    return Upper(TrimRight(name));
-}
 
 // A twit count never wraps round to negative and drops out of the top twits.
 std::int16_t OneMoreTwit(std::int16_t count) {
@@ -60,7 +57,7 @@ void ScanUsers(RunState& run, const std::string& path) {
     while (reader.Next(bytes)) {
         UserRecord user = UserRecord::Decode(bytes);
         if (user.twit_flag != 'N') {
-            if (!countdown) countdown.emplace(run.DataFile("MX-MAINT.TWC"));
+            if (!countdown) countdown.emplace(run.DataFile(kCountdownName));
             CountDown(run, *countdown, users, reader.number(), user);
         } else if (AnniversaryReached(run.today, user.last_date)) {
             user.name = kDeletedMark;
@@ -81,7 +78,7 @@ void PackUsers(RunState& run, const std::string& path) {
                   " Users Deleted");
     run.console.PrintLine();
     run.ShowNow();
-    PackResult packed = PackDatabase(path, run.DataFile("PLAYER.PAK"), UserRecord::kSize,
+    PackResult packed = PackDatabase(path, run.DataFile(kUserPackName), UserRecord::kSize,
                                      {UserRecord::kNameOffset, UserRecord::kNameWidth});
     if (packed.replaced) run.log.Write("# Users Database Packed Successfully");
 }
@@ -147,10 +144,10 @@ void CleanUpCountdown(const std::string& countdown, const std::string& temporary
 void RunUserPhase(RunState& run) {
     run.Announce(14, "# Scanning Users For No Posts For 30 Days");
     run.Announce(14, "# Scanning and Updating Twitted Users");
-    const std::string path = run.DataFile("PLAYER.DAT");
+    const std::string path = run.DataFile(kUserDatabaseName);
     ScanUsers(run, path);
     if (run.lockout_ended) {
-        CleanUpCountdown(run.DataFile("MX-MAINT.TWC"), run.DataFile("MX-MAINT.TMP"));
+        CleanUpCountdown(run.DataFile(kCountdownName), run.DataFile(kCountdownScratchName));
     }
     if (run.user_marked) PackUsers(run, path);
 }

@@ -2,10 +2,9 @@
 
 #include <fstream>
 
-#include "door/users.hpp"
 #include "tests/door/door_fixture.hpp"
 
-namespace door {
+namespace mx::door {
 namespace {
 
 class VisitTest : public DoorTest {
@@ -171,95 +170,6 @@ TEST(LogPath, IsTheLogDirectoryAsConfiguredLikeTheMaintenanceLog) {
     }
 }
 
-class UsersTest : public ::testing::Test {
-  protected:
-    void Store(const std::vector<std::string>& names) {
-        std::string bytes;
-        for (const auto& name : names) {
-            mx::UserRecord r;
-            r.name = name;
-            r.first_date = r.last_date = "01-01-1998";
-            r.last_time = "10:00";
-            r.twit_flag = 'Y';
-            r.twit_count = 3;
-            bytes += r.Encode();
-        }
-        dir.Write("PLAYER.DAT", bytes);
-    }
-    FoundUser Find(const std::string& caller) {
-        mx::RecordFile file(dir / "PLAYER.DAT", mx::UserRecord::kSize);
-        return FindOrCreateUser(file, caller, clock);
-    }
-    mx::test::TempDir dir;
-    mx::FixedClock clock{mx::DateTime{1998, 3, 7, 21, 7, 45}};
-};
-
-TEST_F(UsersTest, FindsTheFirstRecordIgnoringCaseAndTrailingBlanks) {
-    Store({"Ann", "<DELETED>", "JO SMITH", "Jo Smith"});
-    const auto found = Find("jo smith  ");
-    EXPECT_EQ(found.number, 3u);
-    EXPECT_FALSE(found.created);
-    EXPECT_EQ(found.record.twit_count, 3);
-}
-
-TEST_F(UsersTest, CreatesANewRecordAtTheEnd) {
-    Store({"Ann"});
-    const auto found = Find("New Caller");
-    EXPECT_TRUE(found.created);
-    EXPECT_EQ(found.number, 2u);
-    const auto stored = mx::UserRecord::Decode(dir.Read("PLAYER.DAT").substr(61, 61));
-    EXPECT_EQ(mx::TrimRight(stored.name), "New Caller");
-    EXPECT_EQ(stored.twit_count, 0);
-    EXPECT_EQ(stored.twit_flag, 'N');
-    EXPECT_EQ(stored.first_date, "03-07-1998");
-    EXPECT_EQ(stored.last_date, "03-07-1998");
-    EXPECT_EQ(stored.last_time, "21:07");
-}
-
-TEST_F(UsersTest, TheFirstCallerOfAMissingFileGetsRecordOne) {
-    EXPECT_EQ(Find("Jo").number, 1u);
-}
-
-TEST_F(UsersTest, ALongNameFindsItsRecordByItsFirst33Characters) {
-    const std::string caller = "Bartholomew Maximilian Fitzgerald-Smythe";
-    const auto first = Find(caller);
-    EXPECT_TRUE(first.created);
-    const auto again = Find(caller);
-    EXPECT_FALSE(again.created);
-    EXPECT_EQ(again.number, first.number);
-    EXPECT_EQ(dir.Read("PLAYER.DAT").size(), 61u);
-}
-
-TEST(CallerKey, MatchesStoredNamesByTheSharedNameRule) {
-    const std::string long_name = "Bartholomew Maximilian Fitzgerald-Smythe";
-    const struct {
-        const char* stored;
-        std::string caller;
-        bool match;
-    } cases[] = {
-        {"Jo Smith", "Jo Smith", true},
-        {"JO SMITH", "jo smith", true},
-        {"Jo Smith", "Jo Smith   ", true},
-        {"Jo Smithers", "Jo Smith", false},
-        {"Jo Smith", "Jo Smithers", false},
-        {"Jo Smith", "Jo Smit", false},
-        {"Xo Smith", "Jo Smith", false},        // differs only in its first letter
-        {"Jo Sxith", "Jo Smith", false},        // or in the middle
-        {"Jo Smith  x", "Jo Smith", false},     // something after the blanks
-        {" Jo Smith", "Jo Smith", false},       // leading blanks count
-        {"J\xd6 Smith", "j\xf6 smith", false},  // only a to z change case
-        {"<DELETED>", "<deleted>", true},
-        {"", "", true},
-        {"Bartholomew Maximilian Fitzgerald", long_name, true},
-        {"Bartholomew Maximilian Fitzgeral", long_name, false},
-    };
-    for (const auto& c : cases) {
-        const std::string field = mx::FixedField(c.stored, 33);
-        EXPECT_EQ(CallerKey(c.caller).Matches(field), c.match) << c.stored << " / " << c.caller;
-        EXPECT_EQ(IsCallersRecord(c.stored, c.caller), c.match) << c.stored << " / " << c.caller;
-    }
-}
-
 TEST(ScreenFiles, FitTheirBlocksWithoutSauceAndPaintTheBackdropBackground) {
     const struct {
         const char* file;
@@ -286,4 +196,4 @@ TEST(ScreenFiles, FitTheirBlocksWithoutSauceAndPaintTheBackdropBackground) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace mx::door

@@ -53,7 +53,7 @@ TEST(RunMaintenance, ShortConfigurationStopsBeforeTouchingAnything) {
         try {
             RunMaintenance(console, clock, dir / "MURALIX.CFG");
             ADD_FAILURE() << "a " << size << "-byte configuration was accepted";
-        } catch (const ConfigMissing& stop) {
+        } catch (const mx::ConfigError& stop) {
             EXPECT_NE(std::string(stop.what()).find("MURALIX.CFG"), std::string::npos);
         }
         EXPECT_FALSE(dir.Exists("MURALIX.LOG"));
