@@ -1,0 +1,162 @@
+#include "setup/user_manager.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "common/pack.hpp"
+#include "common/text.hpp"
+#include "setup/key_choice.hpp"
+
+namespace mx::setup {
+
+namespace {
+
+constexpr std::string_view kUserDatabase = "PLAYER.DAT";
+constexpr std::string_view kUserPack = "PLAYER.PAK";
+
+std::string KeyOf(std::string_view name) {
+    return Upper(TrimRight(name.substr(0, std::min(name.size(), UserRecord::kNameWidth))));
+}
+
+// The number of whole records; a database without one is deleted under its lock, so an
+// append that comes meanwhile makes a new file.
+std::size_t CountOrDelete(RecordFile& users) {
+    RecordLock lock(users);
+    const std::size_t count = users.CutCount();
+    if (count == 0) DeleteFile(users.path());
+    return count;
+}
+
+// Record number of the file now at the path (the lock follows a replaced file).
+UserRecord ReadUser(RecordFile& users, std::size_t number) {
+    RecordLock lock(users);
+    return UserRecord::Decode(users.Read(number));
+}
+
+// "N" and "Y" swap; any other flag stays as it is.
+char Switched(char flag) {
+    if (flag == 'N') return 'Y';
+    if (flag == 'Y') return 'N';
+    return flag;
+}
+
+void DrawUser(Console& console, const UserRecord& user, std::string_view notice) {
+    const std::string name = TrimRight(user.name);
+    const std::string first = TrimRight(user.first_date);
+    const std::string last = TrimRight(user.last_date);
+    const std::string flag = TrimRight(std::string(1, user.twit_flag));
+    const std::string twits = BareNumber(user.twit_count);
+    const ScreenText screen[] = {
+        {2, 2, 11, "-=< MURALIX User Manager >=-"},
+        {4, 2, 10, "User :"},
+        {4, 9, 15, name},
+        {6, 2, 10, "First:"},
+        {6, 9, 15, first},
+        {7, 2, 10, "Last :"},
+        {7, 9, 15, last},
+        {8, 2, 10, "Twit :"},
+        {8, 9, 15, flag},
+        {9, 2, 10, "Total Twits :"},
+        {9, 16, 15, twits},
+        {11, 2, 14, "[D]elete User,    [T]wit User"},
+        {12, 2, 14, "[=Back,  ]=Next,  [Q]uit"},
+    };
+    console.ClearScreen();
+    console.Draw(screen);
+    if (!notice.empty()) console.Draw(std::span<const ScreenText>({ScreenText{14, 2, 12, notice}}));
+}
+
+void PackUsers(Console& console, const std::string& database, const std::string& pack) {
+    console.ClearScreen();
+    console.SetColour(15);
+    console.PrintLine("Packing User Database...Please Wait");
+    console.PrintLine();
+    console.Flush();
+    PackDatabase(database, pack, UserRecord::kSize,
+                 {UserRecord::kNameOffset, UserRecord::kNameWidth});
+    console.SetColour(10);
+    console.PrintLine("Finished Packing Data Files");
+}
+
+}  // namespace
+
+std::optional<UserRecord> WriteBackUser(RecordFile& users, std::size_t& number,
+                                        const UserRecord& shown,
+                                        const std::function<void(UserRecord&)>& change) {
+    RecordLock lock(users);
+    const std::string key = KeyOf(shown.name);
+    const std::size_t count = users.CutCount();
+    auto holds_user = [&](std::size_t n) {
+        return n >= 1 && n <= count && KeyOf(UserRecord::Decode(users.Read(n)).name) == key;
+    };
+    std::size_t found = 0;
+    if (holds_user(number)) {
+        found = number;
+    } else if (key != kDeletedMark) {
+        RecordReader reader(users, count);
+        std::string_view bytes;
+        while (found == 0 && reader.Next(bytes)) {
+            if (KeyOf(bytes.substr(UserRecord::kNameOffset, UserRecord::kNameWidth)) == key) {
+                found = reader.number();
+            }
+        }
+    }
+    if (found == 0) return std::nullopt;
+    UserRecord record = UserRecord::Decode(users.Read(found));
+    change(record);
+    users.Write(found, record.Encode());
+    number = found;
+    return record;
+}
+
+void RunUserManager(ToolContext& tools) {
+    Console& console = tools.console;
+    console.ClearScreen();
+    const std::string path = FilePath(tools.wall_directory, kUserDatabase);
+    RecordFile users(path, UserRecord::kSize);
+    const std::size_t count = CountOrDelete(users);
+    if (count == 0) return;
+
+    std::size_t current = 1;
+    UserRecord shown = ReadUser(users, current);
+    bool marked = false;
+    std::string notice;
+    for (;;) {
+        DrawUser(console, shown, notice);
+        notice.clear();
+        const int choice = WaitForChoice(console, "DT[]Q");
+        if (choice == ']' || choice == '[') {
+            current = choice == ']' ? std::min(current + 1, count)
+                                    : std::max<std::size_t>(current - 1, 1);
+            shown = ReadUser(users, current);
+            continue;
+        }
+        if (choice == 'T' || choice == 'D') {
+            std::function<void(UserRecord&)> change;
+            if (choice == 'T') {
+                const char before = shown.twit_flag;
+                change = [before](UserRecord& user) {
+                    if (Switched(before) != before) user.twit_flag = Switched(before);
+                };
+            } else {
+                change = [](UserRecord& user) { user.name = kDeletedMark; };
+            }
+            if (auto written = WriteBackUser(users, current, shown, change)) {
+                shown = *written;
+                if (choice == 'D') marked = true;
+            } else {
+                notice = "This user is no longer in " + std::string(kUserDatabase) +
+                         ": nothing was written";
+            }
+            continue;
+        }
+        // Q
+        users.Close();
+        if (!marked) return;
+        PackUsers(console, path, FilePath(tools.wall_directory, kUserPack));
+        ReturnPause(console);
+        return;
+    }
+}
+
+}  // namespace mx::setup
