@@ -300,7 +300,8 @@ void Save(ToolContext& tools, const ConfigDraft& draft) {
         std::string ibbs_file = FilePath(saved.record.ibbs_path, kIbbsConfigName);
         std::string wall_file = FilePath(tools.wall_directory, kWallConfigName);
         bool ibbs = failure.path().compare(0, ibbs_file.size(), ibbs_file) == 0;
-        tools.console.MoveCursor(kPromptRow, 1);
+        // The report goes under the settings, on rows the prompt no longer uses.
+        tools.console.MoveCursor(kPromptRow - 1, 1);
         throw FileError("write", ibbs ? ibbs_file : wall_file, failure.error_number());
     }
     if (!saved.well_formed) {
