@@ -310,6 +310,13 @@ std::size_t AppendRecord(const std::string& path, std::size_t record_length, std
     return count + 1;
 }
 
+std::size_t CountOrDelete(RecordFile& database) {
+    RecordLock lock(database);
+    const std::size_t count = database.CutCount();
+    if (count == 0) DeleteFile(database.path());
+    return count;
+}
+
 // ---- buffered sequential access
 
 namespace {

@@ -108,6 +108,11 @@ enum class CountRule { kRounded, kCut };
 std::size_t AppendRecord(const std::string& path, std::size_t record_length, std::string_view bytes,
                          CountRule rule);
 
+// The number of whole records of a database about to be worked through; one without a
+// whole record is deleted, under its lock, so an append that comes meanwhile makes a
+// new file.
+std::size_t CountOrDelete(RecordFile& database);
+
 // Sequential, buffered reading of records from..count of an open record file.
 class RecordReader {
   public:

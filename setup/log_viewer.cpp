@@ -5,10 +5,11 @@
 
 #include <cerrno>
 
+#include "common/config.hpp"
 #include "common/errors.hpp"
 #include "common/files.hpp"
 #include "common/text.hpp"
-#include "setup/config_standin.hpp"
+#include "common/wall_files.hpp"
 #include "setup/key_choice.hpp"
 
 namespace mx::setup {
@@ -105,8 +106,7 @@ void RunLogViewer(ToolContext& tools, LogKind kind) {
         ReportFailure(console, missing);
         return;
     }
-    const std::string path =
-        FilePath(config.logs_path, kind == LogKind::kWall ? "MURALIX.LOG" : "MXL-IBBS.LOG");
+    const std::string path = kind == LogKind::kWall ? WallLogPath(config) : IbbsLogPath(config);
 
     console.SetColour(10);
     if (IsAbsent(path)) {

@@ -1,9 +1,10 @@
 #include "setup/nodelist_compiler.hpp"
 
 #include "common/address.hpp"
+#include "common/config.hpp"
 #include "common/files.hpp"
 #include "common/text.hpp"
-#include "setup/config_standin.hpp"
+#include "common/wall_files.hpp"
 
 namespace mx::setup {
 

@@ -6,23 +6,12 @@
 #include "common/pack.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 #include "setup/key_choice.hpp"
 
 namespace mx::setup {
 
 namespace {
-
-constexpr std::string_view kQuoteDatabase = "MURALIX.DAT";
-constexpr std::string_view kQuotePack = "MURALIX.PAK";
-
-// The number of whole records; a wall without one is deleted under its lock, so an
-// append that comes meanwhile makes a new file.
-std::size_t CountOrDelete(RecordFile& wall) {
-    RecordLock lock(wall);
-    const std::size_t count = wall.CutCount();
-    if (count == 0) DeleteFile(wall.path());
-    return count;
-}
 
 // Record number of the file now at the path (the lock follows a replaced file).
 std::string ReadQuote(RecordFile& wall, std::size_t number) {
@@ -95,7 +84,7 @@ bool WriteBackQuote(RecordFile& wall, std::size_t& number, std::string_view orig
 
 void RunQuotesManager(ToolContext& tools) {
     Console& console = tools.console;
-    const std::string path = FilePath(tools.wall_directory, kQuoteDatabase);
+    const std::string path = FilePath(tools.wall_directory, kQuoteDatabaseName);
     RecordFile wall(path, QuoteRecord::kSize);
     const std::size_t count = CountOrDelete(wall);
     if (count == 0) return;
@@ -126,7 +115,7 @@ void RunQuotesManager(ToolContext& tools) {
                 shown = mark;
                 marked = true;
             } else {
-                notice = "This quote is no longer in " + std::string(kQuoteDatabase) +
+                notice = "This quote is no longer in " + std::string(kQuoteDatabaseName) +
                          ": nothing was written";
             }
             continue;
@@ -134,7 +123,7 @@ void RunQuotesManager(ToolContext& tools) {
         // Q
         wall.Close();
         if (!marked) return;
-        PackQuotes(console, path, FilePath(tools.wall_directory, kQuotePack));
+        PackQuotes(console, path, FilePath(tools.wall_directory, kQuotePackName));
         ReturnPause(console);
         return;
     }

@@ -5,27 +5,13 @@
 
 #include "common/pack.hpp"
 #include "common/text.hpp"
+#include "common/user_file.hpp"
+#include "common/wall_files.hpp"
 #include "setup/key_choice.hpp"
 
 namespace mx::setup {
 
 namespace {
-
-constexpr std::string_view kUserDatabase = "PLAYER.DAT";
-constexpr std::string_view kUserPack = "PLAYER.PAK";
-
-std::string KeyOf(std::string_view name) {
-    return Upper(TrimRight(name.substr(0, std::min(name.size(), UserRecord::kNameWidth))));
-}
-
-// The number of whole records; a database without one is deleted under its lock, so an
-// append that comes meanwhile makes a new file.
-std::size_t CountOrDelete(RecordFile& users) {
-    RecordLock lock(users);
-    const std::size_t count = users.CutCount();
-    if (count == 0) DeleteFile(users.path());
-    return count;
-}
 
 // Record number of the file now at the path (the lock follows a replaced file).
 UserRecord ReadUser(RecordFile& users, std::size_t number) {
@@ -80,39 +66,10 @@ void PackUsers(Console& console, const std::string& database, const std::string&
 
 }  // namespace
 
-std::optional<UserRecord> WriteBackUser(RecordFile& users, std::size_t& number,
-                                        const UserRecord& shown,
-                                        const std::function<void(UserRecord&)>& change) {
-    RecordLock lock(users);
-    const std::string key = KeyOf(shown.name);
-    const std::size_t count = users.CutCount();
-    auto holds_user = [&](std::size_t n) {
-        return n >= 1 && n <= count && KeyOf(UserRecord::Decode(users.Read(n)).name) == key;
-    };
-    std::size_t found = 0;
-    if (holds_user(number)) {
-        found = number;
-    } else if (key != kDeletedMark) {
-        RecordReader reader(users, count);
-        std::string_view bytes;
-        while (found == 0 && reader.Next(bytes)) {
-            if (KeyOf(bytes.substr(UserRecord::kNameOffset, UserRecord::kNameWidth)) == key) {
-                found = reader.number();
-            }
-        }
-    }
-    if (found == 0) return std::nullopt;
-    UserRecord record = UserRecord::Decode(users.Read(found));
-    change(record);
-    users.Write(found, record.Encode());
-    number = found;
-    return record;
-}
-
 void RunUserManager(ToolContext& tools) {
     Console& console = tools.console;
     console.ClearScreen();
-    const std::string path = FilePath(tools.wall_directory, kUserDatabase);
+    const std::string path = FilePath(tools.wall_directory, kUserDatabaseName);
     RecordFile users(path, UserRecord::kSize);
     const std::size_t count = CountOrDelete(users);
     if (count == 0) return;
@@ -141,11 +98,23 @@ void RunUserManager(ToolContext& tools) {
             } else {
                 change = [](UserRecord& user) { user.name = kDeletedMark; };
             }
-            if (auto written = WriteBackUser(users, current, shown, change)) {
-                shown = *written;
+            // Written into the file now at the path, so a pack by another program that
+            // moved the user meanwhile does not send the change to someone else, and
+            // what a door wrote meanwhile (its last visit) is kept.
+            UserRecord written;
+            const std::size_t at = UpdateUser(
+                path, shown.name,
+                [&](UserRecord& user) {
+                    change(user);
+                    written = user;
+                },
+                current);
+            if (at != 0) {
+                current = at;
+                shown = written;
                 if (choice == 'D') marked = true;
             } else {
-                notice = "This user is no longer in " + std::string(kUserDatabase) +
+                notice = "This user is no longer in " + std::string(kUserDatabaseName) +
                          ": nothing was written";
             }
             continue;
@@ -153,7 +122,7 @@ void RunUserManager(ToolContext& tools) {
         // Q
         users.Close();
         if (!marked) return;
-        PackUsers(console, path, FilePath(tools.wall_directory, kUserPack));
+        PackUsers(console, path, FilePath(tools.wall_directory, kUserPackName));
         ReturnPause(console);
         return;
     }

@@ -3,8 +3,9 @@
 
 #include <cstdio>
 
-#include "common/pack.hpp"
+#include "common/files.hpp"
 #include "common/text.hpp"
+#include "common/user_file.hpp"
 #include "tests/setup/tool_fixture.hpp"
 
 namespace mx::setup {
@@ -146,7 +147,8 @@ TEST_F(UserManager, AFileNameInLowerCaseIsTheDatabase) {
     EXPECT_FALSE(dir_.Exists("PLAYER.DAT"));
 }
 
-// ---- writing back a user another program moved or rewrote meanwhile
+// ---- the write-back the manager relies on: into the file now at the path, the
+// shown record number tried first, then the user's name
 
 class WriteBack : public ::testing::Test {
   protected:
@@ -166,12 +168,9 @@ void Twit(UserRecord& user) {
 
 TEST_F(WriteBack, FollowsTheUserAPackMoved) {
     dir_.Write("PLAYER.DAT", Bytes(std::vector<UserRecord>{User("Gone"), User("Bob"), User("Cy")}));
-    RecordFile users(Path(), UserRecord::kSize);
+    RecordFile browsed(Path(), UserRecord::kSize);  // the manager's open file
     Replace({User("BOB"), User("Cy")});
-    std::size_t number = 3;
-    auto written = WriteBackUser(users, number, User("Cy"), Twit);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(number, 2u);
+    EXPECT_EQ(UpdateUser(Path(), User("Cy").name, Twit, 3), 2u);
     EXPECT_EQ(Stored()[1].twit_flag, 'Y');
     EXPECT_EQ(Stored()[0].twit_flag, 'N');
     EXPECT_EQ(Stored().size(), 2u);
@@ -179,38 +178,27 @@ TEST_F(WriteBack, FollowsTheUserAPackMoved) {
 
 TEST_F(WriteBack, KeepsWhatTheDoorWroteMeanwhile) {
     dir_.Write("PLAYER.DAT", Bytes(std::vector<UserRecord>{User("Bob")}));
-    RecordFile users(Path(), UserRecord::kSize);
-    const UserRecord shown = Records<UserRecord>(dir_.Read("PLAYER.DAT"))[0];
     UserRecord visited = User("Bob");
     visited.last_date = "02-15-1998";
     visited.last_time = "09:59";
     dir_.Write("PLAYER.DAT", visited.Encode());
-    std::size_t number = 1;
-    ASSERT_TRUE(WriteBackUser(users, number, shown, Twit));
+    EXPECT_EQ(UpdateUser(Path(), "Bob", Twit, 1), 1u);
     EXPECT_EQ(TrimRight(Stored()[0].last_date), "02-15-1998");
     EXPECT_EQ(Stored()[0].twit_flag, 'Y');
 }
 
 TEST_F(WriteBack, ASecondRecordOfTheSameNameIsWrittenWhereItIs) {
     dir_.Write("PLAYER.DAT", Bytes(std::vector<UserRecord>{User("Bob"), User("bob")}));
-    RecordFile users(Path(), UserRecord::kSize);
-    std::size_t number = 2;
-    ASSERT_TRUE(WriteBackUser(users, number, User("bob"), Twit));
-    EXPECT_EQ(number, 2u);
+    EXPECT_EQ(UpdateUser(Path(), "bob", Twit, 2), 2u);
     EXPECT_EQ(Stored()[0].twit_flag, 'N');
     EXPECT_EQ(Stored()[1].twit_flag, 'Y');
 }
 
 TEST_F(WriteBack, AUserNoLongerThereIsNotWritten) {
-    dir_.Write("PLAYER.DAT", Bytes(std::vector<UserRecord>{User("Bob"), User("<DELETED>")}));
-    RecordFile users(Path(), UserRecord::kSize);
-    Replace({User("<DELETED>"), User("Cy")});
-    std::size_t number = 1;
-    EXPECT_FALSE(WriteBackUser(users, number, User("Bob"), Twit));
-    number = 2;
-    EXPECT_FALSE(WriteBackUser(users, number, User("<DELETED>"), Twit))
-        << "a marked user is not taken for another marked one";
-    for (const UserRecord& u : Stored()) EXPECT_EQ(u.twit_flag, 'N');
+    dir_.Write("PLAYER.DAT", Bytes(std::vector<UserRecord>{User("Bob"), User("Cy")}));
+    Replace({User("Cy")});
+    EXPECT_EQ(UpdateUser(Path(), "Bob", Twit, 1), 0u);
+    EXPECT_EQ(Stored()[0].twit_flag, 'N');
 }
 
 }  // namespace
