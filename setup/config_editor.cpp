@@ -167,7 +167,7 @@ const Item* FindItem(char letter) {
 // up to the seven digits a PC single holds.
 std::string DecimalText(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.7g", value);
+    std::snprintf(text, sizeof text, "%.7g", value + 0.0);  // + 0.0: no "-0"
     return text;
 }
 
