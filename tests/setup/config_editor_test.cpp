@@ -7,6 +7,7 @@
 
 #include "common/errors.hpp"
 #include "common/records.hpp"
+#include "setup/menu.hpp"
 #include "tests/setup/tool_screen.hpp"
 
 namespace mx::setup {
@@ -252,6 +253,21 @@ TEST(ConfigEditor, SaveWritesBothFilesWithTheOwnNumbers) {
     EXPECT_EQ(saved.substr(433, 6), Int16(2) + Int16(250) + Int16(160));
     EXPECT_EQ(saved.substr(472, 2), Int16(6)) << "halves to the even neighbour";
     EXPECT_EQ(saved.substr(439, 33), Field("sam sysop", 33));
+}
+
+TEST(ConfigEditor, ASaveGoesStraightBackToTheMenu) {
+    Wall run;
+    EXPECT_FALSE(run.Run("c" + Lines({"d", run.ibbs, "q"}), RunMainMenu));
+    const test::VtScreen& s = run.screen();
+    EXPECT_EQ(s.Row(1), "MURALIX Setup Utility v1.1.0") << s.Dump();
+    EXPECT_EQ(s.Row(12), "Option:");
+    for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.Row(row), "") << "no message, row " << row;
+    EXPECT_EQ(run.SavedIbbs(), run.Saved());
+
+    // The next visit starts from the file, not from the abandoned edit.
+    EXPECT_FALSE(run.Run("c" + Lines({"k", "Someone Else", "x"}) + "c", RunMainMenu));
+    EXPECT_EQ(run.screen().Row(13), "(K) Sysop Name: Full SysOp Name") << run.screen().Dump();
+    EXPECT_EQ(run.screen().Row(6), "(D) IBBS Path: " + run.ibbs);
 }
 
 TEST(ConfigEditor, AHandMadeFileKeepsItsReservedByteAndOddFlags) {
