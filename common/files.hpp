@@ -30,6 +30,11 @@ void DeleteFile(const std::string& path);
 // Replaces target by source in one atomic step (rename). When the two lie on
 // different file systems, source is first copied next to target and that copy renamed.
 void ReplaceFile(const std::string& source, const std::string& target);
+// Gives path the permission bits, the group and (when run as root) the owner of like,
+// so a file that replaces like stays usable by the accounts that used it (a sysop's
+// pack of a database the BBS's account writes). Nothing to do when like is missing. A
+// group that cannot be given is no failure when it may do no more than everyone else.
+void CopyAccess(const std::string& like, const std::string& path);
 // Creates the file empty when missing; leaves an existing file alone.
 void TouchFile(const std::string& path);
 // Truncates the file to zero bytes, creating it when missing.

@@ -50,7 +50,8 @@ void ShowTotals(Console& console, std::size_t written, const Skipped& skipped) {
 }
 
 // Writes the records to a new file beside the node list and renames it over the old
-// one, so a failed compile leaves the previous list whole.
+// one, so a failed compile leaves the previous list whole; the new list keeps the old
+// one's owner and mode.
 void WriteNodeList(const std::string& path, const std::vector<NodeRecord>& nodes) {
     const std::string temporary = path + ".new";
     try {
@@ -61,6 +62,7 @@ void WriteNodeList(const std::string& path, const std::vector<NodeRecord>& nodes
         writer.Flush();
         out.Sync();
         out.Close();
+        CopyAccess(path, temporary);
         ReplaceFile(temporary, path);
     } catch (...) {
         try {

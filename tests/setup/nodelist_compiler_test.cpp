@@ -2,6 +2,8 @@
 // and counted.
 #include "setup/nodelist_compiler.hpp"
 
+#include <sys/stat.h>
+
 #include "common/text.hpp"
 #include "tests/setup/tool_fixture.hpp"
 
@@ -65,6 +67,17 @@ TEST_F(NodelistCompiler, ACompileReplacesAnEarlierListWhole) {
     EXPECT_EQ(dir_.Read("MXL-NODE.DAT").size(), 82u);
     ExpectNodes({{1, 1, 1, "One"}, {1, 1, 2, "Two"}});
     EXPECT_FALSE(dir_.Exists("MXL-NODE.DAT.new"));
+}
+
+TEST_F(NodelistCompiler, TheNewListKeepsTheOldOnesMode) {
+    const std::string path = dir_.Write("MXL-NODE.DAT", std::string(NodeRecord::kSize, 'x'));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    dir_.Write("MXL-NODE.LST", "1:1/1\r\nOne\r\n");
+    EXPECT_TRUE(Compile());
+    struct stat compiled {};
+    ASSERT_EQ(::stat(path.c_str(), &compiled), 0);
+    EXPECT_EQ(compiled.st_mode & 07777, 0640u);
+    EXPECT_EQ(compiled.st_size, NodeRecord::kSize);
 }
 
 TEST_F(NodelistCompiler, NamesAreCutAt35AndLoseTrailingBlanks) {

@@ -1,6 +1,9 @@
 // The user manager: browsing, the twit switch, deletion marks and the pack on leaving.
 #include "setup/user_manager.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "common/files.hpp"
@@ -118,6 +121,25 @@ TEST_F(UserManager, MarkingEveryUserLeavesOnlyAnEmptyPackFile) {
     EXPECT_FALSE(dir_.Exists("PLAYER.DAT"));
     ASSERT_TRUE(dir_.Exists("PLAYER.PAK"));
     EXPECT_EQ(dir_.Read("PLAYER.PAK"), "");
+}
+
+TEST_F(UserManager, APackLeavesTheDatabaseToTheAccountsThatHadIt) {
+    Users({User("One"), User("Two")});
+    const std::string path = dir_ / "PLAYER.DAT";
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);  // the BBS's account
+    }
+    EXPECT_TRUE(Manage("dq "));
+    struct stat packed {};
+    ASSERT_EQ(::stat(path.c_str(), &packed), 0);
+    EXPECT_EQ(packed.st_mode & 07777, 0660u) << "not the umask's mode";
+    if (root) {
+        EXPECT_EQ(packed.st_uid, 65534u);
+        EXPECT_EQ(packed.st_gid, 65534u);
+    }
+    EXPECT_EQ(Names(Stored()), (std::vector<std::string>{"Two"}));
 }
 
 TEST_F(UserManager, QuittingWithoutAMarkShowsNoPackAndNoPause) {
