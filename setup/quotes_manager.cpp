@@ -13,7 +13,7 @@ namespace mx::setup {
 
 namespace {
 
-// Record number of the file now at the path (the lock follows a replaced file).
+// Record `number` of the file now at the path (the lock follows a replaced file).
 std::string ReadQuote(RecordFile& wall, std::size_t number) {
     RecordLock lock(wall);
     return wall.Read(number);
@@ -45,7 +45,9 @@ void DrawQuote(Console& console, const QuoteRecord& quote, std::string_view noti
     };
     console.ClearScreen();
     console.Draw(screen);
-    if (!notice.empty()) console.Draw(std::span<const ScreenText>({ScreenText{13, 2, 12, notice}}));
+    if (notice.empty()) return;
+    const ScreenText line{13, 2, 12, notice};
+    console.Draw({&line, 1});
 }
 
 void PackQuotes(Console& console, const std::string& database, const std::string& pack) {

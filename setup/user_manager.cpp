@@ -13,7 +13,7 @@ namespace mx::setup {
 
 namespace {
 
-// Record number of the file now at the path (the lock follows a replaced file).
+// Record `number` of the file now at the path (the lock follows a replaced file).
 UserRecord ReadUser(RecordFile& users, std::size_t number) {
     RecordLock lock(users);
     return UserRecord::Decode(users.Read(number));
@@ -49,7 +49,9 @@ void DrawUser(Console& console, const UserRecord& user, std::string_view notice)
     };
     console.ClearScreen();
     console.Draw(screen);
-    if (!notice.empty()) console.Draw(std::span<const ScreenText>({ScreenText{14, 2, 12, notice}}));
+    if (notice.empty()) return;
+    const ScreenText line{14, 2, 12, notice};
+    console.Draw({&line, 1});
 }
 
 void PackUsers(Console& console, const std::string& database, const std::string& pack) {
