@@ -3,9 +3,9 @@
 #include "door/kit/drop_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "common/files.hpp"
@@ -456,11 +456,13 @@ CallerInfo ParseDropFile(const std::string& path, const std::string& bytes) {
 }
 
 CallerInfo ReadDropFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DropFileError(path + ": cannot be read");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return ParseDropFile(path, bytes.str());
+    try {
+        // The file layer reads a missing file as empty; a drop file must be there.
+        if (!mx::FileExists(path)) throw mx::FileError("open", path, ENOENT);
+        return ParseDropFile(path, mx::ReadTextFile(path));
+    } catch (const mx::FileError& failure) {
+        throw DropFileError(failure.what());  // "cannot open PATH: reason"
+    }
 }
 
 }  // namespace mx::kit

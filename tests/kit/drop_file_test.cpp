@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -467,6 +470,27 @@ TEST(DropFile, SecondsLeftAreNotTakenForSecondsTwice) {
     EXPECT_EQ(mx::kit::ReadDropFile(dir.Write("CHAIN.TXT", Dos(With(kChain, 16, "  90000.00"))))
                   .minutes_left,
               mx::kit::kMaxMinutes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DropFile, OneThatCannotBeReadSaysWhy) {
+    TempDir dir;
+    const std::string missing = dir / "DOOR32.SYS";
+    const std::string folder = dir / "DOOR.SYS";
+    std::filesystem::create_directory(folder);  // a read fails even as root
+    for (const auto& [path, why] :
+         {std::pair{missing, "cannot open " + missing + ": " + std::strerror(ENOENT)},
+          std::pair{folder, "cannot read " + folder + ": " + std::strerror(EISDIR)}}) {
+        try {
+            mx::kit::ReadDropFile(path);
+            ADD_FAILURE() << path;
+        } catch (const DropFileError& e) {
+            EXPECT_EQ(std::string(e.what()), why);
+        }
+    }
 }
 
 }  // namespace
