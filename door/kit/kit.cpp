@@ -2,16 +2,17 @@
 // the input field, and the time-limit and inactivity watch.
 #include "door/kit/kit.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <thread>
 
 #include "common/clock.hpp"
 #include "common/colours.hpp"
 #include "common/cp437.hpp"
 #include "common/files.hpp"
+#include "common/text_log.hpp"
 
 namespace mx::kit {
 
@@ -37,13 +38,16 @@ void KitLog::Write(std::string_view line) {
     lines_.emplace_back(line);
     if (path_.empty()) return;
     const mx::DateTime now = mx::SystemClock().Now();
-    const std::string text =
-        mx::DateText(now) + " " + mx::TimeText(now) + " " + std::string(line) + "\n";
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;  // the log is a help, never a reason to stop the door
-    const ssize_t ignored = write(fd, text.data(), text.size());
-    (void)ignored;
-    close(fd);
+    try {
+        mx::TextLog log(path_);  // opened per line: no file until there is something to say
+        log.Write(mx::DateText(now) + " " + mx::TimeText(now) + " " + std::string(line));
+        log.Close();
+    } catch (const mx::FileError& failure) {
+        // The log is a help, never a reason to stop the door: its failure goes to stderr
+        // (the BBS's log), once.
+        if (!failure_reported_) std::cerr << failure.what() << "\n" << std::flush;
+        failure_reported_ = true;
+    }
 }
 
 Kit::Kit(CallerInfo caller, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,

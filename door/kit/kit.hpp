@@ -78,7 +78,8 @@ class SteadyMonoClock final : public MonoClock {
     void Sleep(std::chrono::milliseconds duration) override;
 };
 
-// The kit's diagnostics log: created only when a line is written to it.
+// The kit's diagnostics log, lines of date, time and text ended by CR LF: created only
+// when a line is written to it. A log that cannot be written is said once on stderr.
 class KitLog {
   public:
     explicit KitLog(std::string path = {}) : path_(std::move(path)) {}
@@ -89,6 +90,7 @@ class KitLog {
   private:
     std::string path_;  // empty: kept in memory only
     std::vector<std::string> lines_;
+    bool failure_reported_ = false;
 };
 
 struct KitOptions {

@@ -2,7 +2,11 @@
 // inactivity), over a scripted line and a clock that only the test moves.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "door/kit/kit.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/support/test_kit.hpp"
 #include "tests/support/vt_screen.hpp"
 
@@ -205,6 +209,30 @@ TEST(Status, NoStatusLineWithoutALocalConsole) {
     k->ShowLocalCursor(false);
     EXPECT_EQ(line->output(), "");
     EXPECT_TRUE(k->status_labels().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KitLog, LinesEndInCrLfAndAFailureIsSaidOnceOnStderr) {
+    mx::test::TempDir dir;
+    mx::kit::KitLog log(dir / "MXKIT.LOG");
+    log.Write("one");
+    log.Write("two");
+    const std::string text = dir.Read("MXKIT.LOG");  // "mm-dd-yyyy hh:mm:ss one" CR LF
+    ASSERT_EQ(text.size(), 50u) << text;
+    EXPECT_EQ(text.substr(20, 5), "one\r\n");
+    EXPECT_EQ(text.substr(45), "two\r\n");
+
+    const std::string nowhere = dir / "gone/MXKIT.LOG";
+    mx::kit::KitLog lost(nowhere);
+    testing::internal::CaptureStderr();
+    lost.Write("first");
+    lost.Write("second");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot open " + nowhere + ": " + std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(lost.lines().size(), 2u) << "still kept in memory";
 }
 
 }  // namespace
