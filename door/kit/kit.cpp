@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <thread>
 
@@ -70,10 +71,25 @@ void Kit::Send(std::string_view bytes) {
     line_->Write(bytes);
     if (options_.status_line && options_.status_fd >= 0) {
         // the sysop's console shows what the caller sees
-        const std::string local =
-            options_.status_utf8 ? mx::Cp437ToUtf8(bytes) : std::string(bytes);
-        const ssize_t ignored = write(options_.status_fd, local.data(), local.size());
-        (void)ignored;
+        SendLocal(options_.status_utf8 ? mx::Cp437ToUtf8(bytes) : std::string(bytes));
+    }
+}
+
+void Kit::SendLocal(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(options_.status_fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return;  // a console slower than the caller misses a piece of the mirror
+        } else {
+            // The sysop's console went away; the caller's visit goes on without it.
+            log_->Write(mx::FileError("write", "the local console", n < 0 ? errno : EIO).what());
+            options_.status_line = false;
+            return;
+        }
     }
 }
 
@@ -226,8 +242,7 @@ void Kit::Restore() {
     if (options_.status_line && options_.status_fd >= 0) {
         // status line away, colours and cursor back
         static constexpr char kLocalReset[] = "\x1b[0m\x1b[?25h\r\n";
-        const ssize_t ignored = write(options_.status_fd, kLocalReset, sizeof kLocalReset - 1);
-        (void)ignored;
+        SendLocal(kLocalReset);
     }
     line_->Restore();
 }
@@ -257,8 +272,7 @@ void Kit::DrawStatusLine() {
         "\x1b[0m\x1b"
         "8";
     if (options_.status_utf8) bytes = mx::Cp437ToUtf8(bytes);
-    const ssize_t ignored = write(options_.status_fd, bytes.data(), bytes.size());
-    (void)ignored;
+    SendLocal(bytes);
 }
 
 void Kit::DelayTicks(long ticks) {
@@ -272,9 +286,7 @@ bool Kit::FileExists(const std::string& name) {
 
 void Kit::ShowLocalCursor(bool on) {
     if (!options_.status_line || options_.status_fd < 0) return;
-    const char* bytes = on ? "\x1b[?25h" : "\x1b[?25l";
-    const ssize_t ignored = write(options_.status_fd, bytes, 6);
-    (void)ignored;
+    SendLocal(on ? "\x1b[?25h" : "\x1b[?25l");
 }
 
 }  // namespace mx::kit

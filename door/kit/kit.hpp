@@ -139,6 +139,8 @@ class Kit final : public DoorKit {
 
   private:
     void Send(std::string_view bytes);
+    // To the sysop's console beside a socket caller (mirror, status line, cursor).
+    void SendLocal(std::string_view bytes);
     void Fill(std::chrono::milliseconds wait);
     std::optional<mx::Key> TakeKey();
     std::optional<mx::Key> PollDecodedKey();
