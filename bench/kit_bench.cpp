@@ -18,15 +18,6 @@ double CpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::unique_ptr<mx::kit::Kit> KitOver(std::unique_ptr<mx::kit::Line> line) {
-    mx::kit::CallerInfo s;
-    s.kind = "BENCH";
-    s.caller_name = "Jane Doe";
-    s.line = mx::kit::LineKind::kStdio;
-    return std::make_unique<mx::kit::Kit>(
-        s, std::move(line), std::make_unique<mx::kit::SteadyMonoClock>(), mx::kit::KitOptions{});
-}
-
 // A door loop of PollKey and CarrierLost for 10 seconds with no key coming (arg 0: a
 // pipe on stdio, 1: a telnet socket). Reports the process's CPU time as a share of the
 // wall time: what an idle door costs a core.
@@ -37,8 +28,8 @@ void BM_IdleKeyLoop(benchmark::State& state) {
         state.SkipWithError("no line");
         return;
     }
-    auto k =
-        KitOver(socket ? mx::kit::MakeSocketLine(fds[0]) : mx::kit::MakeStdioLine(fds[0], fds[1]));
+    auto k = mx::test::KitOver(socket ? mx::kit::MakeSocketLine(fds[0])
+                                      : mx::kit::MakeStdioLine(fds[0], fds[1]));
     long polls = 0;
     double cpu = 0, wall = 0;
     for (auto _ : state) {

@@ -63,15 +63,6 @@ std::vector<std::string> KeysUntilLost(mx::kit::Kit& k, std::chrono::millisecond
     return keys;
 }
 
-std::unique_ptr<mx::kit::Kit> KitOver(std::unique_ptr<mx::kit::Line> line) {
-    mx::kit::CallerInfo s;
-    s.kind = "TEST";
-    s.caller_name = "Jane Doe";
-    s.line = mx::kit::LineKind::kStdio;
-    return std::make_unique<mx::kit::Kit>(
-        s, std::move(line), std::make_unique<mx::kit::SteadyMonoClock>(), mx::kit::KitOptions{});
-}
-
 TEST(Telnet, CommandsAreStrippedEvenWhenSplitByteByByte) {
     // WILL ECHO, a window-size subnegotiation holding an IAC IAC, a NOP, a doubled 0xFF
     static const char kRaw[] =
@@ -99,7 +90,7 @@ TEST(SocketLine, TelnetKeysInDoubledIacOutCarrierLossOnClose) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     ASSERT_TRUE(mx::kit::IsSocket(sv[0]));
-    auto k = KitOver(mx::kit::MakeSocketLine(sv[0]));
+    auto k = mx::test::KitOver(mx::kit::MakeSocketLine(sv[0]));
 
     // an IAC DO split across two writes, CR NUL and CR LF as Enter
     WriteAll(sv[1], "a\xff");
@@ -123,7 +114,7 @@ TEST(SocketLine, SlowReaderOnANonBlockingSocketIsNoCarrierLoss) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
-    auto k = KitOver(mx::kit::MakeSocketLine(sv[0]));
+    auto k = mx::test::KitOver(mx::kit::MakeSocketLine(sv[0]));
     const std::string screen(1 << 20, 'x');  // more than the socket buffers hold
     std::string got;
     std::thread reader([&] {
@@ -150,7 +141,7 @@ TEST(StdioLine, KeysInAnsiOutEndOfInputIsCarrierLoss) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    auto k = KitOver(mx::kit::MakeStdioLine(in[0], out[1]));
+    auto k = mx::test::KitOver(mx::kit::MakeStdioLine(in[0], out[1]));
     WriteAll(in[1], "hi\r\n\x1b[B");
     k->SetColour(12, 1);
     k->SendLine("Hello");
@@ -170,7 +161,7 @@ TEST(StdioLine, BrokenPipeOnOutputIsCarrierLoss) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    auto k = KitOver(mx::kit::MakeStdioLine(in[0], out[1]));
+    auto k = mx::test::KitOver(mx::kit::MakeStdioLine(in[0], out[1]));
     close(out[0]);
     k->SendText("lost");
     EXPECT_TRUE(k->CarrierLost());
@@ -422,7 +413,7 @@ TEST(LocalConsole, Cp437ShownAsUtf8AndUtf8KeysTakenAsCp437) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    auto k = KitOver(mx::kit::MakeStdioLine(in[0], out[1], true));
+    auto k = mx::test::KitOver(mx::kit::MakeStdioLine(in[0], out[1], true));
     k->SendText("\xDA\xC4\xBF a");
     EXPECT_EQ(ReadUntil(out[0], " a"), "\u250C\u2500\u2510 a");
     WriteAll(in[1], "\u00e9\u2591x");  // é and a light shade, then x
@@ -461,7 +452,7 @@ TEST(LocalConsole, SysopKeysCountBesideTheSocketCaller) {
     int sv[2], keyboard[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     ASSERT_EQ(pipe(keyboard), 0);
-    auto k = KitOver(mx::kit::MakeSocketLine(sv[0], keyboard[0]));
+    auto k = mx::test::KitOver(mx::kit::MakeSocketLine(sv[0], keyboard[0]));
     WriteAll(keyboard[1], "s");
     WriteAll(sv[1], "c");
     close(keyboard[1]);  // a closed console does not end the caller's visit

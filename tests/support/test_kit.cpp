@@ -27,4 +27,13 @@ ScriptedKit MakeTestKit(std::string caller_name, int graphics_mode, std::string 
     return k;
 }
 
+std::unique_ptr<kit::Kit> KitOver(std::unique_ptr<kit::Line> line) {
+    kit::CallerInfo caller;
+    caller.kind = "TEST";
+    caller.caller_name = "Jane Doe";
+    caller.line = kit::LineKind::kStdio;
+    return std::make_unique<kit::Kit>(std::move(caller), std::move(line),
+                                      std::make_unique<kit::SteadyMonoClock>(), kit::KitOptions{});
+}
+
 }  // namespace mx::test

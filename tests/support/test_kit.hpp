@@ -54,4 +54,7 @@ struct ScriptedKit {
 // whose sleeps are only recorded, the kit's log kept in memory.
 ScriptedKit MakeTestKit(std::string caller_name, int graphics_mode = 1, std::string input = {});
 
+// The real kit over a real line ("Jane Doe", ANSI, 30 minutes, the steady clock).
+std::unique_ptr<kit::Kit> KitOver(std::unique_ptr<kit::Line> line);
+
 }  // namespace mx::test
