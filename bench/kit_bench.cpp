@@ -1,27 +1,37 @@
-// The kit's costs: an idle door waiting at its key loop (CPU share of one core while
-// the caller reads), drawing a screen, and the telnet input filter.
+// The kit's costs: an idle door waiting at a menu (wake-ups, that is voluntary context
+// switches, and CPU share of one core while the caller reads), drawing a screen, and the
+// telnet layer.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
 
+#include "common/records.hpp"
 #include "door/kit/kit.hpp"
 #include "tests/support/test_kit.hpp"
 
 namespace {
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+using namespace std::chrono_literals;
+
+double CpuSeconds(const rusage& u) {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // A door loop of PollKey and CarrierLost for 10 seconds with no key coming (arg 0: a
-// pipe on stdio, 1: a telnet socket). Reports the process's CPU time as a share of the
-// wall time: what an idle door costs a core.
-void BM_IdleKeyLoop(benchmark::State& state) {
+// pipe on stdio, 1: a telnet socket): the non-blocking poll a loop of its own pays for.
+void BM_IdlePollKeyLoop(benchmark::State& state) {
     int fds[2];
     const bool socket = state.range(0) == 1;
     if (socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, fds) : pipe(fds)) {
@@ -30,26 +40,151 @@ void BM_IdleKeyLoop(benchmark::State& state) {
     }
     auto k = mx::test::KitOver(socket ? mx::kit::MakeSocketLine(fds[0])
                                       : mx::kit::MakeStdioLine(fds[0], fds[1]));
-    long polls = 0;
-    double cpu = 0, wall = 0;
+    double cpu = 0, wall = 0, wakeups = 0;
     for (auto _ : state) {
-        const double cpu0 = CpuSeconds();
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
         const auto start = std::chrono::steady_clock::now();
-        const auto end = start + std::chrono::seconds(10);
+        const auto end = start + 10s;
         while (std::chrono::steady_clock::now() < end) {
             benchmark::DoNotOptimize(k->PollKey());
             if (k->CarrierLost()) break;
-            ++polls;
         }
-        cpu += CpuSeconds() - cpu0;
+        getrusage(RUSAGE_THREAD, &after);
+        cpu += CpuSeconds(after) - CpuSeconds(before);
+        wakeups += static_cast<double>(after.ru_nvcsw - before.ru_nvcsw);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
-    state.counters["polls_per_second"] = polls / wall;
+    state.counters["wakeups_per_second"] = wakeups / wall;
     close(fds[0]);
     close(fds[1]);
 }
-BENCHMARK(BM_IdleKeyLoop)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdlePollKeyLoop)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// A wall directory for the door program: screens, a configuration without auto-twit (no
+// new-user notice), a DOOR32.SYS of the given comm type and handle.
+std::string DoorDirectory(const std::string& comm_type, int handle) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("muralix-kit-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto config = mx::ConfigRecord::Defaults();
+    config.logs_path = dir.string();
+    config.auto_twit_flag = mx::ConfigRecord::kOff;
+    std::ofstream(dir / "MURALIX.CFG", std::ios::binary) << config.Encode();
+    const auto screens = std::filesystem::path(__FILE__).parent_path().parent_path() / "screens";
+    for (const auto& e : std::filesystem::directory_iterator(screens))
+        std::filesystem::copy_file(e.path(), dir / e.path().filename());
+    std::ofstream(dir / "DOOR32.SYS", std::ios::binary)
+        << comm_type << "\r\n"
+        << handle << "\r\n38400\r\nBench BBS\r\n1\r\nJo Smith\r\njs\r\n50\r\n45\r\n1\r\n1\r\n";
+    return dir.string();
+}
+
+// Voluntary context switches and CPU seconds of a process so far, from /proc.
+struct ProcessCost {
+    long wakeups = 0;
+    double cpu = 0;
+};
+ProcessCost CostOf(pid_t pid) {
+    ProcessCost cost;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            cost.wakeups = std::stol(line.substr(line.find(':') + 1));
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(all.substr(all.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stol(field);  // utime, stime
+    cost.cpu = static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return cost;
+}
+
+// Drains what the door sends for a while, so it never blocks on a full pipe.
+void Drain(int fd, std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0 && read(fd, buf, sizeof buf) <= 0) return;
+    }
+}
+
+// The door program itself at the wall's menu for 10 seconds, the caller reading (arg 0:
+// a stdio door on pipes, 1: an inherited telnet socket).
+void BM_IdleDoorAtMenu(benchmark::State& state) {
+    const std::string program = std::string(MURALIX_BIN_DIR) + "/muralix";
+    const bool socket = state.range(0) == 1;
+    double cpu = 0, wall = 0, wakeups = 0;
+    for (auto _ : state) {
+        int keys[2], screen[2];
+        if (socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, keys) : pipe(keys)) {
+            state.SkipWithError("no line");
+            return;
+        }
+        if (socket) {
+            screen[0] = dup(keys[1]);
+            screen[1] = -1;
+        } else if (pipe(screen)) {
+            state.SkipWithError("no line");
+            return;
+        }
+        const std::string dir = DoorDirectory(socket ? "2" : "0", socket ? keys[0] : -1);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (socket) {
+                const int null = open("/dev/null", O_RDWR);
+                dup2(null, 0);
+                dup2(null, 1);
+                close(keys[1]);
+                close(screen[0]);
+            } else {
+                dup2(keys[0], 0);
+                dup2(screen[1], 1);
+                for (int fd : {keys[0], keys[1], screen[0], screen[1]}) close(fd);
+            }
+            dup2(open("/dev/null", O_WRONLY), 2);
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            execl(program.c_str(), program.c_str(), "DOOR32.SYS", nullptr);
+            _exit(127);
+        }
+        close(keys[0]);
+        if (screen[1] >= 0) close(screen[1]);
+        signal(SIGPIPE, SIG_IGN);
+        Drain(screen[0], 1s);  // the title screen
+        if (write(keys[1], "\r", 1) != 1) state.SkipWithError("door gone");
+        Drain(screen[0], 1s);  // the wall and its menu
+        const ProcessCost before = CostOf(pid);
+        const auto start = std::chrono::steady_clock::now();
+        Drain(screen[0], 10s);
+        const ProcessCost after = CostOf(pid);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += after.cpu - before.cpu;
+        wakeups += static_cast<double>(after.wakeups - before.wakeups);
+        close(keys[1]);  // the caller hangs up
+        close(screen[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::filesystem::remove_all(dir);
+    }
+    state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
+    state.counters["wakeups_per_second"] = wakeups / wall;
+}
+BENCHMARK(BM_IdleDoorAtMenu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // One wall-sized screen: 20 rows of 78 characters, each with a move and a colour.
 void BM_DrawScreen(benchmark::State& state) {
