@@ -19,6 +19,7 @@
 
 #include "common/records.hpp"
 #include "door/kit/kit.hpp"
+#include "door/kit/telnet.hpp"
 #include "tests/support/test_kit.hpp"
 
 namespace {
@@ -205,19 +206,21 @@ void BM_DrawScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawScreen)->Arg(1)->Arg(2);
 
-void BM_TelnetFilter(benchmark::State& state) {
+// The client's bytes through the telnet layer: data with commands among it.
+void BM_TelnetInput(benchmark::State& state) {
     std::string raw;
     for (int i = 0; i < 1000; ++i) raw += "keys\xff\xfb\x01more\xff\xff";
     std::string out;
     for (auto _ : state) {
-        mx::kit::TelnetFilter f;
+        mx::kit::Telnet t;
         out.clear();
-        f.Feed(raw, out);
+        t.Feed(raw, out);
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(t.TakeOutput().size());
     }
     state.SetBytesProcessed(state.iterations() * raw.size());
 }
-BENCHMARK(BM_TelnetFilter);
+BENCHMARK(BM_TelnetInput);
 
 }  // namespace
 

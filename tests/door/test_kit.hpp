@@ -42,6 +42,7 @@ class TestKit final : public kit::DoorKit {
     void MoveCursor(int row, int column) override { kit_->MoveCursor(row, column); }
     std::string CentreText(std::string_view text) override { return kit_->CentreText(text); }
     std::string PollKey() override { return kit_->PollKey(); }
+    std::string WaitKey() override { return kit_->WaitKey(); }
     bool CarrierLost() override { return kit_->CarrierLost(); }
     std::string InputField(std::string_view prompt, int foreground, int background,
                            int width) override {

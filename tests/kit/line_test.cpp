@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "door/kit/kit.hpp"
+#include "door/kit/telnet.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_kit.hpp"
 
@@ -75,15 +76,17 @@ TEST(Telnet, CommandsAreStrippedEvenWhenSplitByteByByte) {
     const std::string data(
         "abcd\xff"
         "e");
-    mx::kit::TelnetFilter whole;
+    mx::kit::Telnet whole;
     std::string out;
     whole.Feed(raw, out);
     EXPECT_EQ(out, data);
-    mx::kit::TelnetFilter split;
+    mx::kit::Telnet split;
     out.clear();
     for (char c : raw) split.Feed(std::string_view(&c, 1), out);
     EXPECT_EQ(out, data);
-    EXPECT_EQ(mx::kit::TelnetFilter::Escape("x\xffy\xff"), "x\xff\xffy\xff\xff");
+    mx::kit::Telnet escaping;
+    escaping.Send("x\xffy\xff");
+    EXPECT_EQ(escaping.TakeOutput(), "x\xff\xffy\xff\xff");
 }
 
 TEST(SocketLine, TelnetKeysInDoubledIacOutCarrierLossOnClose) {
