@@ -17,8 +17,10 @@ class TestKit final : public kit::DoorKit {
     ScriptedKit kit_;
 
   public:
-    explicit TestKit(std::string caller = "Jo Smith", int graphics = 1)
-        : kit_(MakeTestKit(std::move(caller), graphics)), output(kit_.line->output()) {}
+    explicit TestKit(std::string caller = "Jo Smith", int graphics = 1,
+                     kit::Charset charset = kit::Charset::kCp437)
+        : kit_(MakeTestKit(std::move(caller), graphics, {}, charset)),
+          output(kit_.line->output()) {}
 
     void Type(std::string_view keys) { kit_.line->Push(keys); }
     long ticks() const { return kit_.clock->TicksSlept(); }

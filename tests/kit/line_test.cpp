@@ -21,6 +21,9 @@
 #include "door/kit/telnet.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_kit.hpp"
+#ifdef MURALIX_HAVE_VTERM
+#include "tests/support/vt_screen.hpp"
+#endif
 
 namespace {
 
@@ -360,6 +363,67 @@ TEST(Program, InheritedTelnetSocket) {
     EXPECT_EQ(ReadUntil(r.from, {}, 200ms), "");  // stdout untouched (not a terminal)
     r.CloseAll();
 }
+
+#ifdef MURALIX_HAVE_VTERM
+// --charset auto: the door asks the terminal on its line where the cursor stands after a
+// two-byte character. The test plays a UTF-8 terminal, a CP437 one, and one that never
+// answers (the door goes on in CP437 once the wait is over).
+TEST(Program, CharsetAutoTakesTheTerminalsAnswer) {
+    enum class Terminal { kUtf8, kCp437, kSilent };
+    struct Case {
+        Terminal terminal;
+        const char* chosen;
+        std::string typed_e;  // "é" as the terminal types it, and as the door echoes it
+    };
+    const Case cases[] = {
+        {Terminal::kUtf8, "utf8", "\xc3\xa9"},
+        {Terminal::kCp437, "cp437", "\x82"},
+        {Terminal::kSilent, "cp437", "\x82"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.Write("DOOR32.SYS", Door32("0", "-1", "Jane Doe"));
+        Probe r = Probe::Pipes(dir.path(), {"--charset", "auto", "--debug", dir / "DOOR32.SYS"});
+        mx::test::VtScreen terminal;
+        std::string shown;
+        const auto start = std::chrono::steady_clock::now();
+        auto show = [&](std::chrono::milliseconds limit, std::string_view wanted) {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            while (shown.find(wanted) == std::string::npos &&
+                   std::chrono::steady_clock::now() < end) {
+                pollfd p{r.from, POLLIN, 0};
+                if (poll(&p, 1, 10) <= 0) continue;
+                char buf[4096];
+                const ssize_t n = read(r.from, buf, sizeof buf);
+                if (n <= 0) break;
+                const std::string_view got(buf, static_cast<std::size_t>(n));
+                shown += got;
+                if (c.terminal == Terminal::kUtf8)
+                    terminal.FeedUtf8(got);
+                else
+                    terminal.Feed(got);
+                const std::string answers = terminal.TakeAnswers();
+                if (c.terminal != Terminal::kSilent) WriteAll(r.to, answers);
+            }
+        };
+        show(5s, "graphics=1\r\n");
+        const auto waited = std::chrono::steady_clock::now() - start;
+        ASSERT_NE(shown.find("graphics=1\r\n"), std::string::npos) << c.chosen;
+        EXPECT_LT(waited, mx::kit::kCharsetAnswerWait + 1500ms) << c.chosen;
+        // the test character is gone from the row the greeting took
+        EXPECT_EQ(terminal.Row(1), "caller=Jane Doe graphics=1") << terminal.Dump();
+        WriteAll(r.to, c.typed_e);
+        show(5s, "[" + c.typed_e + "]");
+        EXPECT_NE(shown.find("[" + c.typed_e + "]"), std::string::npos) << c.chosen;
+        WriteAll(r.to, "q");
+        EXPECT_EQ(r.Wait(), 0);
+        EXPECT_NE(dir.Read("MXKIT.LOG").find("charset auto: " + std::string(c.chosen)),
+                  std::string::npos)
+            << dir.Read("MXKIT.LOG");
+        r.CloseAll();
+    }
+}
+#endif
 
 bool IsRaw(int fd) {
     termios t{};
