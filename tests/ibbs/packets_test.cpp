@@ -53,3 +53,31 @@ TEST(Netmail, RouteAddressIsParsedLikeOwnAddress) {
 
 }  // namespace
 }  // namespace mx::ibbs
+
+namespace mx::ibbs {
+namespace {
+
+TEST(Packets, TwitFlagIsFoundAtItsOffset) {
+    QuoteRecord q;
+    q.author_twitted = 'Y';
+    q.posted_on = "12-24-1999";
+    EXPECT_EQ(q.Encode()[QuoteRecord::kAuthorTwittedOffset], 'Y');
+}
+
+TEST(Netmail, HeaderRoundTrip) {
+    NetmailHeader h;
+    h.subject = "/bbs/data/MXL00005.TBI";
+    h.attributes = 0x0193;
+    h.dest_node = 510;
+    std::string bytes = h.Encode();
+    ASSERT_EQ(bytes.size(), 190u);
+    EXPECT_EQ(bytes.substr(72, 22), "/bbs/data/MXL00005.TBI");
+    EXPECT_EQ(bytes[94], '\0');
+    NetmailHeader back = NetmailHeader::Decode(bytes);
+    EXPECT_EQ(back.subject, h.subject);
+    EXPECT_EQ(back.attributes, 0x0193);
+    EXPECT_EQ(back.dest_node, 510);
+}
+
+}  // namespace
+}  // namespace mx::ibbs
