@@ -45,10 +45,11 @@ std::string CallerMessage(const std::exception& failure) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::unique_ptr<kit::Kit> k;
+    std::unique_ptr<mx::kit::Kit> k;
     try {
-        k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, std::string(mx::kKitLogName)});
-    } catch (const kit::KitError& e) {
+        k = mx::kit::StartKit(argc, argv,
+                              {"MURALIX", MURALIX_VERSION, std::string(mx::kKitLogName)});
+    } catch (const mx::kit::KitError& e) {
         if (e.status() == 0) {
             std::cout << e.what() << "\n";
         } else {
@@ -59,24 +60,24 @@ int main(int argc, char** argv) {
     mx::SystemClock clock;
     // The sysop's diagnostics: the kit's log and stderr, never the caller's screen.
     auto diagnose = [&k](const std::string& line) {
-        k->log().Write(line);
+        k->log().Write("MURALIX: " + line);
         std::cerr << "muralix: " << line << "\n" << std::flush;
     };
     try {
-        door::RunVisit(*k, clock, ".", diagnose);
-    } catch (const kit::DoorExit& e) {
+        mx::door::RunVisit(*k, clock, ".", diagnose);
+    } catch (const mx::kit::DoorExit& e) {
         k->Restore();
         return e.status;
     } catch (const std::exception& e) {
         // The one way out on failure: the caller is told, the sysop finds it in the kit's
         // log, and the BBS sees a non-zero status.
-        diagnose(std::string("MURALIX: ") + e.what());
+        diagnose(e.what());
         try {
             k->SetColour(15, 0);
             k->SendLine("");
             k->SendLine(CallerMessage(e));
             k->DelayTicks(36);
-        } catch (const kit::DoorExit&) {
+        } catch (const mx::kit::DoorExit&) {
         }
         k->Restore();
         return 1;
