@@ -2,31 +2,18 @@
 
 #include <array>
 
-#include "common/console.hpp"
+#include "common/cp437.hpp"
 
 namespace mx::web {
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // All 256 characters, converted once.
 const std::array<std::string, 256>& Table() {
     static const std::array<std::string, 256> table = [] {
         std::array<std::string, 256> t;
         for (int b = 0; b < 256; ++b) {
-            AppendUtf8(t[b], Cp437CodePoint(static_cast<unsigned char>(b)));
+            AppendCp437GlyphUtf8(t[b], static_cast<unsigned char>(b));
         }
         return t;
     }();

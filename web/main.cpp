@@ -10,6 +10,7 @@
 
 #include "common/clock.hpp"
 #include "common/console.hpp"
+#include "common/descriptors.hpp"
 #include "web/site.hpp"
 
 namespace {
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     if (!out_given) return Usage("the output directory is missing");
     if (options.all && lines_given) return Usage("--lines and --all exclude each other");
 
+    mx::HoldStandardDescriptors();  // cron may start it with stdout closed
     mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));
     try {
         mx::SystemClock clock;
