@@ -90,7 +90,13 @@ void BM_FirstPage(benchmark::State& state) {
     options.max_pages = 1;
     Run(state, options);
 }
-BENCHMARK(BM_FirstPage)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// Five repetitions: a single run of about a millisecond is at the mercy of the machine.
+BENCHMARK(BM_FirstPage)
+    ->Arg(100)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // mx-web --all.
 void BM_AllLines(benchmark::State& state) {
