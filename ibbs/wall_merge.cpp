@@ -1,0 +1,267 @@
+#include "ibbs/wall_merge.hpp"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "common/records.hpp"
+
+namespace mx::ibbs {
+
+namespace {
+
+std::uint64_t Load64(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// a..z become A..Z in all eight bytes at once; every other byte stays.
+std::uint64_t UpperWord(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::uint64_t low7 = w & ~kHigh;
+    std::uint64_t at_least_a = low7 + kOnes * (0x80 - 'a');
+    std::uint64_t above_z = low7 + kOnes * (0x80 - 'z' - 1);
+    std::uint64_t lower = at_least_a & ~above_z & ~w & kHigh;
+    return w ^ (lower >> 2);
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v * 0x9E3779B97F4A7C15ULL;
+    h = (h << 31) | (h >> 33);
+    return h * 0xC2B2AE3D27D4EB4FULL;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::size_t kTextWidth = 60;
+
+// The text's eight words in upper case: seven whole words, then the last four bytes
+// and four blanks.
+template <typename Visit>
+void ForEachWord(std::string_view record, Visit visit) {
+    if (record.size() >= kTextWidth) {
+        const auto* p = reinterpret_cast<const unsigned char*>(record.data());
+        for (std::size_t i = 0; i < 56; i += 8) visit(UpperWord(Load64(p + i)));
+        unsigned char last[8] = {p[56], p[57], p[58], p[59], ' ', ' ', ' ', ' '};
+        visit(UpperWord(Load64(last)));
+        return;
+    }
+    unsigned char bytes[64];
+    std::memcpy(bytes, record.data(), record.size());
+    std::memset(bytes + record.size(), '\0', kTextWidth - record.size());  // read as NUL
+    std::memset(bytes + kTextWidth, ' ', sizeof bytes - kTextWidth);
+    for (std::size_t i = 0; i < sizeof bytes; i += 8) visit(UpperWord(Load64(bytes + i)));
+}
+
+}  // namespace
+
+std::uint64_t TextHash(std::string_view record) {
+    // Two chains over alternate words: their multiplications overlap instead of
+    // waiting on each other.
+    std::uint64_t chains[2] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL};
+    std::size_t i = 0;
+    ForEachWord(record, [&](std::uint64_t w) {
+        chains[i & 1] = Mix(chains[i & 1], w);
+        ++i;
+    });
+    const std::uint64_t h = Mix(chains[0], chains[1]);
+    return h ^ (h >> 29);
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+    std::uint64_t words[8];
+    std::size_t i = 0;
+    ForEachWord(a, [&](std::uint64_t w) { words[i++] = w; });
+    bool same = true;
+    i = 0;
+    ForEachWord(b, [&](std::uint64_t w) { same = same && words[i++] == w; });
+    return same;
+}
+
+namespace {
+// A large buffer is mapped directly: it comes zeroed, so nothing writes it twice.
+constexpr std::size_t kLarge = std::size_t{1} << 20, kPage = 4096;
+}  // namespace
+
+WordBuffer::WordBuffer(std::size_t words) : size_(words) {
+    const std::size_t bytes = words * sizeof(std::uint64_t);
+    if (bytes >= kLarge) {
+        const std::size_t length = (bytes + kPage - 1) / kPage * kPage;
+        void* at =
+            ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) throw std::bad_alloc();
+        words_ = static_cast<std::uint64_t*>(at);
+        mapped_ = length;
+    } else {
+        words_ = new std::uint64_t[words]();
+    }
+}
+
+WordBuffer::~WordBuffer() {
+    if (mapped_ != 0) {
+        ::munmap(words_, mapped_);
+    } else {
+        delete[] words_;
+    }
+}
+
+void WordBuffer::Swap(WordBuffer& other) noexcept {
+    std::swap(words_, other.words_);
+    std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
+}
+
+void QuoteTextIndex::Reserve(std::size_t count) {
+    if (!slots_.empty() && (mask_ + 1) / 2 >= count) return;
+    std::size_t capacity = slots_.empty() ? 1024 : slots_.size();
+    while (capacity / 2 < count) capacity *= 2;
+    Grow(capacity);
+}
+
+void QuoteTextIndex::Grow(std::size_t capacity) {
+    WordBuffer old(capacity);
+    old.Swap(slots_);
+    mask_ = capacity - 1;
+    shift_ = 32;
+    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
+    for (std::uint64_t slot : old) {
+        if (slot == 0) continue;
+        std::size_t at = Home(static_cast<std::uint32_t>(slot >> 32));
+        while (slots_[at] != 0) at = (at + 1) & mask_;
+        slots_[at] = slot;
+    }
+}
+
+void QuoteTextIndex::Insert(std::uint64_t hash, std::size_t number) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 1024 : slots_.size() * 2);
+    const std::uint32_t tag = Tag(hash);
+    std::size_t at = Home(tag);
+    while (slots_[at] != 0) at = (at + 1) & mask_;
+    slots_[at] = (static_cast<std::uint64_t>(tag) << 32) | static_cast<std::uint32_t>(number);
+    ++count_;
+}
+
+void QuoteTextIndex::InsertAll(WordBuffer hashes) {
+    Reserve(count_ + hashes.size());
+    // One counting-sort pass by the top bits of each slot's home puts the slots of one
+    // stretch of the table together; each stretch is then filled while it is in cache.
+    constexpr int kBucketBits = 10;
+    const int table_bits = 32 - shift_;
+    const int drop = table_bits > kBucketBits ? table_bits - kBucketBits : 0;
+    std::vector<std::uint32_t> starts((std::size_t{1} << kBucketBits) + 1, 0);
+    auto bucket = [&](std::uint64_t slot) {
+        return Home(static_cast<std::uint32_t>(slot >> 32)) >> drop;
+    };
+    WordBuffer& slots = hashes;  // each hash becomes its slot in place
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        slots[i] = (static_cast<std::uint64_t>(Tag(slots[i])) << 32) |
+                   static_cast<std::uint32_t>(count_ + i + 1);
+        ++starts[bucket(slots[i]) + 1];
+    }
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    WordBuffer sorted(slots.size());
+    for (std::uint64_t slot : slots) sorted[starts[bucket(slot)]++] = slot;
+    for (std::uint64_t slot : sorted) {
+        std::size_t at = Home(static_cast<std::uint32_t>(slot >> 32));
+        while (slots_[at] != 0) at = (at + 1) & mask_;
+        slots_[at] = slot;
+    }
+    count_ += sorted.size();
+}
+
+void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(slots_.begin() + Home(Tag(hash)));
+}
+
+WallMerge::WallMerge(const std::string& wall_path) : file_(wall_path, QuoteRecord::kSize) {
+    file_.Lock();
+    count_ = written_ = file_.RoundedCount();
+    index_.Reserve(count_ + count_ / 8 + 1024);
+    // Every record goes in, repeated texts too: no text needs reading back here.
+    constexpr std::size_t kChunk = 2048;
+    std::string chunk;
+    WordBuffer hashes(count_);
+    for (std::size_t first = 1; first <= count_; first += kChunk) {
+        const std::size_t n = std::min(kChunk, count_ - first + 1);
+        file_.ReadMany(first, n, chunk);
+        for (std::size_t i = 0; i < n; ++i) {
+            hashes[first - 1 + i] =
+                TextHash(std::string_view(chunk).substr(i * QuoteRecord::kSize, kTextWidth));
+        }
+    }
+    index_.InsertAll(std::move(hashes));
+}
+
+WallMerge::~WallMerge() {
+    try {
+        Close();
+    } catch (...) {
+        // Unwinding already: the failure that brought us here is the one reported.
+    }
+}
+
+std::string_view WallMerge::Record(std::size_t number) {
+    if (number > written_) {
+        return std::string_view(added_).substr((number - written_ - 1) * QuoteRecord::kSize,
+                                               QuoteRecord::kSize);
+    }
+    file_.ReadMany(number, 1, scratch_);
+    return scratch_;
+}
+
+bool WallMerge::Add(std::string_view record) {
+    const std::uint64_t hash = TextHash(record);
+    if (index_.Find(hash, [&](std::size_t n) { return SameText(Record(n), record); }) != 0) {
+        return false;
+    }
+    std::size_t size = added_.size();
+    added_.append(record.substr(0, QuoteRecord::kSize));
+    added_.resize(size + QuoteRecord::kSize, '\0');
+    ++count_;
+    index_.Insert(hash, count_);
+    if (added_.size() >= (1u << 18)) Flush();
+    return true;
+}
+
+void WallMerge::Flush() {
+    if (added_.empty()) return;
+    file_.WriteMany(written_ + 1, added_);
+    written_ = count_;
+    added_.clear();
+}
+
+void WallMerge::Close() {
+    if (!open_) return;
+    Flush();
+    open_ = false;
+    file_.Close();
+}
+
+LockedAppend::LockedAppend(const std::string& path) : file_(path, QuoteRecord::kSize) {
+    file_.Lock();
+    writer_ = std::make_unique<RecordWriter>(file_, file_.CutCount() + 1);
+}
+
+LockedAppend::~LockedAppend() {
+    try {
+        Close();
+    } catch (...) {
+        // As above: the failure in progress is the one reported.
+    }
+}
+
+void LockedAppend::Close() {
+    if (!writer_) return;
+    writer_->Flush();
+    writer_.reset();
+    file_.Close();
+}
+
+}  // namespace mx::ibbs
