@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -113,6 +114,63 @@ TEST(SocketLine, TelnetKeysInDoubledIacOutCarrierLossOnClose) {
     EXPECT_TRUE(k->CarrierLost());
     k->SendText("nobody there");  // no SIGPIPE, no throw
     close(sv[0]);
+}
+
+// The keys real clients send, read the same on a pipe, a pty and a telnet socket: Delete
+// as Backspace, CR LF, CR NUL and a bare LF as one Enter each (the pair split across two
+// reads too), cursor and F1-F4 sequences as one key, a lone Esc after a short wait.
+TEST(Lines, TheKeysRealClientsSendAreTheSameKeysOnEveryLine) {
+    signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> pieces = {
+        "a\x7f\r", "\n\r", std::string("\0\n", 2), "\x1b[A\x1bOP\x1bOS\x1b[1;5C", "\x1b",
+    };
+    const std::vector<std::string> expected = {
+        "a", "\x7f", "\r", "\r", "\r", "\x1b[A", "\x1bOP", "\x1bOS", "\x1b[1;5C", "\x1b", "b"};
+    enum class Kind { kPipe, kPty, kSocket };
+    for (Kind kind : {Kind::kPipe, Kind::kPty, Kind::kSocket}) {
+        int ours = -1, theirs = -1;  // the door's end, the caller's end
+        std::unique_ptr<mx::kit::Line> line;
+        int in[2], out[2], sv[2];
+        if (kind == Kind::kPipe) {
+            ASSERT_EQ(pipe(in), 0);
+            ASSERT_EQ(pipe(out), 0);
+            line = mx::kit::MakeStdioLine(in[0], out[1]);
+            theirs = in[1];
+        } else if (kind == Kind::kPty) {
+            ASSERT_EQ(openpty(&theirs, &ours, nullptr, nullptr, nullptr), 0);
+            line = mx::kit::MakeStdioLine(ours, ours);  // raw mode on the pty
+        } else {
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+            line = mx::kit::MakeSocketLine(sv[0]);
+            theirs = sv[1];
+        }
+        auto k = mx::test::KitOver(std::move(line));
+        std::atomic<bool> done{false};
+        std::thread caller([&] {
+            for (const std::string& piece : pieces) {
+                WriteAll(theirs, piece);
+                std::this_thread::sleep_for(20ms);
+            }
+            std::this_thread::sleep_for(150ms);  // Esc alone, well past the sequence wait
+            WriteAll(theirs, "b");
+            // hang up once the keys are read, or after a while if one never comes
+            for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(10ms);
+            close(theirs);
+        });
+        std::vector<std::string> keys;
+        for (std::size_t i = 0; i < expected.size(); ++i) keys.push_back(k->WaitKey());
+        done = true;
+        caller.join();
+        EXPECT_EQ(keys, expected) << static_cast<int>(kind);
+        k.reset();
+        if (kind == Kind::kPipe) {
+            for (int fd : {in[0], out[0], out[1]}) close(fd);
+        } else if (kind == Kind::kPty) {
+            close(ours);
+        } else {
+            close(sv[0]);
+        }
+    }
 }
 
 // The host's socket may be non-blocking: a caller who reads slowly is still there.
