@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -71,8 +72,8 @@ BENCHMARK(BM_IdlePollKeyLoop)
 // A wall directory for the door program: screens, a configuration without auto-twit (no
 // new-user notice), a DOOR32.SYS of the given comm type and handle.
 std::string DoorDirectory(const std::string& comm_type, int handle) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("muralix-kit-bench-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("muralix-kit-bench-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto config = mx::ConfigRecord::Defaults();
@@ -90,12 +91,14 @@ std::string DoorDirectory(const std::string& comm_type, int handle) {
 
 // Voluntary context switches and CPU seconds of a process so far, from /proc.
 struct ProcessCost {
+    bool running = false;
     long wakeups = 0;
     double cpu = 0;
 };
 ProcessCost CostOf(pid_t pid) {
     ProcessCost cost;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    cost.running = status.good();
     for (std::string line; std::getline(status, line);)
         if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             cost.wakeups = std::stol(line.substr(line.find(':') + 1));
@@ -110,23 +113,41 @@ ProcessCost CostOf(pid_t pid) {
     return cost;
 }
 
-// Drains what the door sends for a while, so it never blocks on a full pipe.
-void Drain(int fd, std::chrono::milliseconds time) {
+// Drains what the door sends for a while, so it never blocks on a full pipe; what came.
+std::string Drain(int fd, std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
+    std::string got;
     char buf[4096];
     while (std::chrono::steady_clock::now() < end) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 20) > 0 && read(fd, buf, sizeof buf) <= 0) return;
+        if (poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
     }
+    return got;
 }
 
 // The door program itself at the wall's menu for 10 seconds, the caller reading (arg 0:
-// a stdio door on pipes, 1: an inherited telnet socket).
+// a stdio door on pipes, 1: an inherited telnet socket, 2: the socket with the sysop's
+// console on a terminal beside it, whose status line the door keeps).
 void BM_IdleDoorAtMenu(benchmark::State& state) {
     const std::string program = std::string(MURALIX_BIN_DIR) + "/muralix";
-    const bool socket = state.range(0) == 1;
+    const bool socket = state.range(0) >= 1;
+    const bool console = state.range(0) == 2;
     double cpu = 0, wall = 0, wakeups = 0;
     for (auto _ : state) {
+        int console_master = -1, console_slave = -1;
+        if (console && openpty(&console_master, &console_slave, nullptr, nullptr, nullptr) != 0) {
+            state.SkipWithError("no pty");
+            return;
+        }
+        // the sysop's console read as fast as the door writes it
+        std::thread console_reader([console_master] {
+            char buf[4096];
+            while (console_master >= 0 && read(console_master, buf, sizeof buf) > 0) {
+            }
+        });
         int keys[2], screen[2];
         if (socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, keys) : pipe(keys)) {
             state.SkipWithError("no line");
@@ -145,7 +166,7 @@ void BM_IdleDoorAtMenu(benchmark::State& state) {
             if (socket) {
                 const int null = open("/dev/null", O_RDWR);
                 dup2(null, 0);
-                dup2(null, 1);
+                dup2(console ? console_slave : null, 1);
                 close(keys[1]);
                 close(screen[0]);
             } else {
@@ -160,14 +181,17 @@ void BM_IdleDoorAtMenu(benchmark::State& state) {
         }
         close(keys[0]);
         if (screen[1] >= 0) close(screen[1]);
+        if (console_slave >= 0) close(console_slave);
         signal(SIGPIPE, SIG_IGN);
         Drain(screen[0], 1s);  // the title screen
         if (write(keys[1], "\r", 1) != 1) state.SkipWithError("door gone");
-        Drain(screen[0], 1s);  // the wall and its menu
+        const std::string menu = Drain(screen[0], 1s);  // the wall and its menu
         const ProcessCost before = CostOf(pid);
         const auto start = std::chrono::steady_clock::now();
         Drain(screen[0], 10s);
         const ProcessCost after = CostOf(pid);
+        if (menu.find("(Q)uit") == std::string::npos || !before.running || !after.running)
+            state.SkipWithError("the door did not wait at the wall's menu");
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu += after.cpu - before.cpu;
         wakeups += static_cast<double>(after.wakeups - before.wakeups);
@@ -175,6 +199,8 @@ void BM_IdleDoorAtMenu(benchmark::State& state) {
         close(screen[0]);
         int status = 0;
         waitpid(pid, &status, 0);
+        console_reader.join();  // the console's last writer is gone: end of its output
+        if (console_master >= 0) close(console_master);
         std::filesystem::remove_all(dir);
     }
     state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
@@ -183,6 +209,7 @@ void BM_IdleDoorAtMenu(benchmark::State& state) {
 BENCHMARK(BM_IdleDoorAtMenu)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
