@@ -173,6 +173,40 @@ TEST(Lines, TheKeysRealClientsSendAreTheSameKeysOnEveryLine) {
     }
 }
 
+// The kit's one wait sleeps on the real line until a key comes, or until its next
+// deadline (here the inactivity time-out), which ends the program as the kit does.
+TEST(KitWait, AKeyWakesItAndTheInactivityDeadlineEndsIt) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    mx::kit::CallerInfo caller;
+    caller.caller_name = "Jane Doe";
+    caller.graphics_mode = 1;
+    mx::kit::KitOptions options;
+    options.inactivity = std::chrono::seconds(1);
+    mx::kit::Kit k(caller, mx::kit::MakeStdioLine(in[0], out[1]),
+                   std::make_unique<mx::kit::SteadyMonoClock>(), options);
+    std::thread typist([&] {
+        std::this_thread::sleep_for(200ms);
+        WriteAll(in[1], "k");
+    });
+    EXPECT_EQ(k.WaitKey(), "k");
+    typist.join();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        k.WaitKey();
+        ADD_FAILURE() << "WaitKey returned without a key";
+    } catch (const mx::kit::DoorExit& e) {
+        EXPECT_EQ(e.status, mx::kit::kExitInactivity);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 3s);
+    EXPECT_NE(ReadUntil(out[0], "Inactivity", 1s).find(mx::kit::kInactivityNotice),
+              std::string::npos);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
 // The host's socket may be non-blocking: a caller who reads slowly is still there.
 TEST(SocketLine, SlowReaderOnANonBlockingSocketIsNoCarrierLoss) {
     int sv[2];
