@@ -47,7 +47,7 @@ class TelnetCaller {
     // A listening socket, the telnet client on a pty dialling it, and the door started on
     // the accepted connection (DOOR32.SYS comm type 2). host_negotiates: the host puts the
     // client in character mode before it starts the door, as some BBS hosts do.
-    void Connect(bool host_negotiates = false) {
+    void Connect(bool host_negotiates = false, std::string door_option = {}) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(listener_, 0);
         sockaddr_in addr{};
@@ -102,7 +102,10 @@ class TelnetCaller {
             dup2(open((dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644), 2);
             if (chdir(dir_.path().c_str()) != 0) _exit(126);
             const std::string program = std::string(MURALIX_BIN_DIR) + "/muralix";
-            execl(program.c_str(), program.c_str(), "DOOR32.SYS", nullptr);
+            if (door_option.empty())
+                execl(program.c_str(), program.c_str(), "DOOR32.SYS", nullptr);
+            else
+                execl(program.c_str(), program.c_str(), door_option.c_str(), "DOOR32.SYS", nullptr);
             _exit(127);
         }
         close(caller);
@@ -129,7 +132,13 @@ class TelnetCaller {
             if (n <= 0) break;
             got.append(buf, static_cast<std::size_t>(n));
         }
-        screen.Feed(got);
+        if (utf8_terminal) {
+            screen.FeedUtf8(got);
+            const std::string answers = screen.TakeAnswers();  // the terminal's reports
+            if (!answers.empty()) Type(answers);
+        } else {
+            screen.Feed(got);
+        }
         shown += got;
         return got;
     }
@@ -151,7 +160,8 @@ class TelnetCaller {
     }
 
     mx::test::VtScreen screen;
-    std::string shown;  // everything the client showed
+    bool utf8_terminal = false;  // the screen takes UTF-8 and answers cursor reports
+    std::string shown;           // everything the client showed
 
     // What the client showed after its own banner.
     std::string AfterBanner() const {
@@ -217,6 +227,24 @@ TEST_F(TelnetClientTest, SingleKeysWithoutEchoAndAPostFromTheTitleToTheWall) {
     EXPECT_EQ(mx::TrimRight(quote.text), "Hello over telnet");
     EXPECT_EQ(mx::TrimRight(quote.posted_by), "Jo Smith");
     EXPECT_EQ(dir.Read("stderr.txt"), "");
+}
+
+// --charset auto through the telnet client: the terminal behind it answers as a UTF-8
+// terminal, and the title comes in UTF-8.
+TEST_F(TelnetClientTest, AutoCharsetThroughTheClientFindsAUtf8Terminal) {
+    if (!HaveTelnet()) GTEST_SKIP() << "inetutils-telnet is not installed";
+    TelnetCaller caller(dir);
+    caller.utf8_terminal = true;
+    caller.Connect(false, "--charset=auto");
+    ASSERT_TRUE(caller.WaitFor("Enter to Continue")) << caller.screen.Dump();
+    caller.Read(300ms);
+    EXPECT_NE(caller.shown.find("\xe2\x96"), std::string::npos);  // the title's blocks, in UTF-8
+    EXPECT_EQ(caller.shown.find("\xdb"), std::string::npos);      // and not as CP437 bytes
+    caller.Type("\r");
+    ASSERT_TRUE(caller.WaitFor("(Q)uit")) << caller.screen.Dump();
+    caller.Read(200ms);
+    caller.Type("Q");
+    EXPECT_EQ(caller.DoorStatus(), 0);
 }
 
 // The host already put the client in character mode: the door's own request is no news
