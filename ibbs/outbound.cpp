@@ -42,7 +42,7 @@ void RunOutbound(RunContext& run) {
     // After the records a failed run left in the collection file: they were never sent.
     const std::string collection = run.LocalFile(kCollectionName);
     {
-        RecordFile gathered(collection, QuoteRecord::kSize);
+        RecordFile gathered(collection, QuoteRecord::kSize, RecordFile::Mode::kScratch);
         gathered.WriteMany(gathered.CutCount() + 1, records);
         gathered.Close();
     }

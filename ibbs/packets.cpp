@@ -94,7 +94,7 @@ std::string ReadWholeRecords(const std::string& path, std::size_t record_length)
 void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
     std::string temporary = path + ".new-" + std::to_string(::getpid());
     try {
-        RecordFile out(temporary, 1);
+        RecordFile out(temporary, 1, RecordFile::Mode::kScratch);
         out.Truncate(0);
         if (!bytes.empty()) out.WriteMany(1, bytes);
         out.Close();
@@ -110,7 +110,7 @@ void WriteWallPacket(const std::string& packet_path, std::string_view records, b
         ReplaceWithBytes(packet_path, records);
         return;
     }
-    RecordFile packet(packet_path, QuoteRecord::kSize);
+    RecordFile packet(packet_path, QuoteRecord::kSize, RecordFile::Mode::kScratch);
     if (!records.empty()) packet.WriteMany(packet.CutCount() + 1, records);
     packet.Close();
 }

@@ -119,7 +119,7 @@ void CleanUpCountdown(const std::string& countdown, const std::string& temporary
     RecordLock lock(entries);
     std::size_t kept = 0;
     {
-        RecordFile copy(temporary, TwitCountdownRecord::kSize);
+        RecordFile copy(temporary, TwitCountdownRecord::kSize, RecordFile::Mode::kScratch);
         copy.Truncate(0);  // a copy left over from an interrupted run starts empty
         RecordWriter writer(copy);
         RecordReader reader(entries, entries.CutCount());
