@@ -1,9 +1,5 @@
 #include "ibbs/inbound.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "common/user_file.hpp"
@@ -62,7 +58,9 @@ void MergeLockoutPacket(RunContext& run, const std::string& packet) {
     const std::string records = ReadWholeRecords(packet, LockoutRecord::kSize);
     std::string lines;
     for (std::size_t at = 0; at < records.size(); at += LockoutRecord::kSize) {
-        lines += TrimRight(LockoutRecord::Decode(records.substr(at, LockoutRecord::kSize)).name);
+        // A CR or LF in the record must not add lines to the list: one record, one name.
+        lines += TrimRight(
+            WithoutControls(LockoutRecord::Decode(records.substr(at, LockoutRecord::kSize)).name));
         lines += "\r\n";
     }
     AppendLockoutNames(run.WallFile(kLockoutListName), lines);
@@ -83,27 +81,7 @@ void AutoTwit(RunContext& run, const QuoteRecord& quote) {
 }
 
 void AppendLockoutNames(const std::string& list_path, std::string_view lines) {
-    int fd = ::open(list_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) throw FileError("open", list_path, errno);
-    std::string bytes;
-    off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end > 0) {
-        char last = 0;
-        if (::pread(fd, &last, 1, end - 1) == 1 && last != '\n' && last != '\r') bytes = "\r\n";
-    }
-    bytes += lines;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            throw FileError("write", list_path, e);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) throw FileError("write", list_path, errno);
+    AppendToFile(list_path, lines, true);
 }
 
 void RunInbound(RunContext& run) {
