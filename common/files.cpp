@@ -160,6 +160,21 @@ void ReplaceFile(const std::string& source, const std::string& target) {
     DeleteFile(source);
 }
 
+void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
+    std::string temporary = path + ".new-" + std::to_string(::getpid());
+    try {
+        RecordFile out(temporary, 1, RecordFile::Mode::kScratch);
+        out.Truncate(0);
+        if (!bytes.empty()) out.WriteMany(1, bytes);
+        out.Sync();
+        out.Close();
+        ReplaceFile(temporary, path);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
 bool RenameNoReplace(const std::string& source, const std::string& target) {
     FaultPoint(FaultStep::kRename, "rename", source);
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {

@@ -34,6 +34,10 @@ void DeleteFile(const std::string& path);
 // Replaces target by source in one atomic step (rename). When the two lie on
 // different file systems, source is first copied next to target and that copy renamed.
 void ReplaceFile(const std::string& source, const std::string& target);
+// Puts bytes in place of whatever file is at path, in one atomic step (a scratch file
+// beside it, written, forced to disk and renamed over it): a reader or a run stopped at
+// any point finds the old file or the new one whole.
+void ReplaceWithBytes(const std::string& path, std::string_view bytes);
 // Renames source to target unless target exists (then false, nothing changed): one
 // atomic step that never replaces another program's file.
 bool RenameNoReplace(const std::string& source, const std::string& target);

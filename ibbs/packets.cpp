@@ -91,20 +91,6 @@ std::string ReadWholeRecords(const std::string& path, std::size_t record_length)
     return records;
 }
 
-void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
-    std::string temporary = path + ".new-" + std::to_string(::getpid());
-    try {
-        RecordFile out(temporary, 1, RecordFile::Mode::kScratch);
-        out.Truncate(0);
-        if (!bytes.empty()) out.WriteMany(1, bytes);
-        out.Close();
-        ReplaceFile(temporary, path);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-}
-
 void WriteWallPacket(const std::string& packet_path, std::string_view records, bool extend) {
     if (!extend) {
         ReplaceWithBytes(packet_path, records);

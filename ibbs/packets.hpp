@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.hpp"
+
 namespace mx::ibbs {
 
 // Scratch files in the IBBS directory.
@@ -43,10 +45,6 @@ std::string CountText(std::uint64_t file_length, std::size_t record_length);
 // The whole records of the file (a part record at the end is left out); nothing when it
 // is missing. Opened read-only.
 std::string ReadWholeRecords(const std::string& path, std::size_t record_length);
-
-// Puts bytes in place of whatever file is at path, in one atomic step (a new file
-// beside it, renamed over it), so a mailer never sees a half-written packet.
-void ReplaceWithBytes(const std::string& path, std::string_view bytes);
 
 // Writes records into a wall packet: after its whole records when extend is set (a
 // packet still waiting for the mailer grows), or as a new packet in place of the old.
