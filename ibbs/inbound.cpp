@@ -4,6 +4,7 @@
 
 #include "common/user_file.hpp"
 #include "common/wall_files.hpp"
+#include "ibbs/journal.hpp"
 #include "ibbs/packets.hpp"
 #include "ibbs/wall_merge.hpp"
 
@@ -53,7 +54,13 @@ void MergeWallPacket(RunContext& run, const std::string& packet) {
 
 void MergeLockoutPacket(RunContext& run, const std::string& packet) {
     run.Step("ERROR:030");
-    if (!ReceivedPacketPresent(packet, 1)) return;
+    const std::string journal = run.LocalFile(kLockoutJournalName);
+    const JobJournal stopped = JobJournal::Read(journal);
+    const bool again = stopped.step == "lockout";
+    if (!ReceivedPacketPresent(packet, 1)) {
+        if (again) DeleteFile(journal);  // merged and removed before the stop
+        return;
+    }
     run.Step("ERROR:031");
     const std::string records = ReadWholeRecords(packet, LockoutRecord::kSize);
     std::string lines;
@@ -63,9 +70,20 @@ void MergeLockoutPacket(RunContext& run, const std::string& packet) {
             WithoutControls(LockoutRecord::Decode(records.substr(at, LockoutRecord::kSize)).name));
         lines += "\r\n";
     }
-    AppendLockoutNames(run.WallFile(kLockoutListName), lines);
+    const std::string list = run.WallFile(kLockoutListName);
+    // The list's length before the names is journaled: a run after a stop between the
+    // append and the packet's removal cuts the list back and appends once.
+    if (again) {
+        if (FileSize(list) > stopped.Value(0)) {
+            RecordFile(list, 1, RecordFile::Mode::kExisting).Truncate(stopped.Value(0));
+        }
+    } else {
+        JobJournal{"lockout", {FileSize(list)}}.Write(journal);
+    }
+    AppendLockoutNames(list, lines);
     // Merged once: left in place, the same names would be appended at every run.
     DeleteFile(packet);
+    DeleteFile(journal);
 }
 
 }  // namespace
