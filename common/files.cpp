@@ -168,6 +168,7 @@ void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
         if (!bytes.empty()) out.WriteMany(1, bytes);
         out.Sync();
         out.Close();
+        CopyAccess(path, temporary);  // the new file stays usable by those of the old
         ReplaceFile(temporary, path);
     } catch (...) {
         ::unlink(temporary.c_str());
