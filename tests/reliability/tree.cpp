@@ -49,6 +49,12 @@ void Board::Write(std::string_view relative, std::string_view bytes) const {
     root.Write(relative, bytes);
 }
 
+void UseFakeClock(std::string_view when) {
+    ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
+    ::setenv("LD_PRELOAD", kFakeTimeLibrary, 1);
+    ::setenv("FAKETIME", std::string(when).c_str(), 1);
+}
+
 RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std::string>& command,
                 unsigned fault_after, std::string_view fault, std::string_view when) {
     const std::string err_path = board.root / ".stderr";
@@ -62,7 +68,6 @@ RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std:
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
         if (fault_after > 0) {
             ::setenv("MURALIX_FAULT_AFTER", std::to_string(fault_after).c_str(), 1);
             ::setenv("MURALIX_FAULT", std::string(fault).c_str(), 1);
@@ -71,8 +76,7 @@ RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std:
         }
         // The fake clock preloaded directly, not through the faketime program: the
         // program killed must be the one whose status we read.
-        ::setenv("LD_PRELOAD", kFakeTimeLibrary, 1);
-        ::setenv("FAKETIME", std::string(when).c_str(), 1);
+        UseFakeClock(when);
         std::vector<std::string> words(command.begin(), command.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());

@@ -44,6 +44,10 @@ RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std:
                 unsigned fault_after = 0, std::string_view fault = "kill",
                 std::string_view when = "1998-02-15 10:00:00");
 
+// In a child about to exec: the program's clock stands still at when
+// ("yyyy-mm-dd hh:mm:ss"), waits still measured on the real monotonic clock.
+void UseFakeClock(std::string_view when);
+
 // The bytes of each named file, "<absent>" for one that is missing or under 2 bytes
 // (absent by the system's own rule).
 std::map<std::string, std::string> Snapshot(const Board& board,
