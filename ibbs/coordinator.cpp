@@ -1,9 +1,11 @@
 #include "ibbs/coordinator.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/wall_files.hpp"
 #include "ibbs/inbound.hpp"
+#include "ibbs/journal.hpp"
 #include "ibbs/outbound.hpp"
 #include "ibbs/packets.hpp"
 #include "ibbs/wall_merge.hpp"
@@ -67,45 +69,152 @@ void RunCoordinatorInbound(RunContext& run) {
     }
 }
 
+namespace {
+
+// The co-ordinator outbound's journal (MXL-IBBS.JNL), written whole before each step:
+//   "queue" D...      the queue is in the collection file; nodes D have it
+//   "node" N P D...   the packet of node N is being written with its first P bytes kept
+constexpr std::string_view kQueueStep = "queue";
+constexpr std::string_view kNodeStep = "node";
+
+// A board the queue goes to: each node number once, in node-list order, never our own.
+struct Target {
+    long node;
+    Destination to;
+};
+
+// Every name and header checked before the queue moves: a node the packets or the
+// messages cannot carry stops the job with the queue still in the export file.
+std::vector<Target> Targets(const RunContext& run, const std::vector<NodeRecord>& nodes) {
+    std::vector<Target> targets;
+    for (const NodeRecord& node : nodes) {
+        if (node.node == run.config.own_node) continue;
+        bool listed = false;
+        for (const Target& t : targets) listed = listed || t.node == node.node;
+        if (listed) continue;  // one packet per node number: a second entry adds nothing
+        const Destination to = NodeDestination(node);
+        PrepareMessage(
+            run,
+            AttachablePath(run.config.data_path, PacketName(PacketKind::kWallToBoard, node.node)),
+            to);
+        targets.push_back(Target{node.node, to});
+    }
+    return targets;
+}
+
+struct Progress {
+    std::vector<std::uint64_t> done;
+    std::optional<std::uint64_t> sending;  // the node whose packet was being written
+    std::uint64_t prefix = 0;
+};
+
+Progress ProgressOf(const JobJournal& journal) {
+    Progress progress;
+    std::size_t first_done = 0;
+    if (journal.step == kNodeStep) {
+        progress.sending = journal.Value(0);
+        progress.prefix = journal.Value(1);
+        first_done = 2;
+    }
+    for (std::size_t i = first_done; i < journal.values.size(); ++i) {
+        progress.done.push_back(journal.values[i]);
+    }
+    return progress;
+}
+
+struct QueueFiles {
+    std::string held;        // the export file moved aside
+    std::string collection;  // the queue being distributed
+    std::string journal;
+};
+
+// The held export's whole records become the queue in the collection file; from the
+// journal on, the held file is no longer needed.
+void TakeQueue(const QueueFiles& files) {
+    ReplaceWithBytes(files.collection, ReadWholeRecords(files.held, QuoteRecord::kSize));
+    JobJournal{std::string(kQueueStep), {}}.Write(files.journal);
+    DeleteFile(files.held);
+}
+
+// Sends the queue to every target that does not have it yet, journaling each node
+// before its packet changes, then removes the queue and the journal.
+void Distribute(RunContext& run, const std::vector<Target>& targets, const QueueFiles& files,
+                Progress progress) {
+    for (const Target& target : targets) {
+        const auto node = static_cast<std::uint64_t>(target.node);
+        if (std::find(progress.done.begin(), progress.done.end(), node) != progress.done.end()) {
+            continue;
+        }
+        std::optional<std::uint64_t> recovered;
+        if (progress.sending == node) recovered = progress.prefix;
+        SendWallPacket(
+            run, PacketKind::kWallToBoard, target.node, target.to, files.collection,
+            [&](std::uint64_t prefix) {
+                JobJournal journal{std::string(kNodeStep), {node, prefix}};
+                journal.values.insert(journal.values.end(), progress.done.begin(),
+                                      progress.done.end());
+                journal.Write(files.journal);
+            },
+            recovered);
+        progress.done.push_back(node);
+    }
+    DeleteFile(files.collection);
+    DeleteFile(files.journal);
+}
+
+// A run stopped part way: its queue goes to the boards that did not get it, and only
+// to them (a packet still waiting for the mailer would otherwise hold it twice).
+void ResumeStoppedRun(RunContext& run, const std::vector<Target>& targets,
+                      const QueueFiles& files) {
+    const JobJournal stopped = JobJournal::Read(files.journal);
+    if (stopped.step == kQueueStep || stopped.step == kNodeStep) {
+        if (!FileExists(files.collection)) {  // it was complete
+            DeleteFile(files.journal);
+            return;
+        }
+        DeleteFile(files.held);  // its records are in the collection file
+        Distribute(run, targets, files, ProgressOf(stopped));
+    } else if (FileExists(files.held)) {  // stopped after moving the export file aside
+        TakeQueue(files);
+        Distribute(run, targets, files, {});
+    }
+}
+
+}  // namespace
+
 void RunCoordinatorOutbound(RunContext& run) {
     LogStart(run, "XL_IBBS", " CO-ORDINATOR OUTBOUND ");
     run.screen.Mode(" CO-ORDINATOR OUTBOUND ", 28);
     run.netmail.Scan();
-    const std::vector<NodeRecord> nodes = ReadNodeList(run);
-    const std::string collection = run.LocalFile(kCollectionName);
+    const std::vector<Target> targets = Targets(run, ReadNodeList(run));
+    const QueueFiles files{run.WallFile(kHeldExportName), run.LocalFile(kCollectionName),
+                           run.LocalFile(kJournalName)};
+    ResumeStoppedRun(run, targets, files);
+
     const std::string export_path = run.WallFile(kExportName);
-    // The queue stays locked from its first copy to its removal: a quote a door adds
-    // meanwhile waits and goes with the next run, to every board alike.
-    std::optional<RecordFile> queue;
-    bool first = true;
-    for (const NodeRecord& node : nodes) {
-        if (node.node == run.config.own_node) continue;
-        if (!queue) {
-            queue.emplace(export_path, QuoteRecord::kSize);
-            queue->Lock();
-        }
-        const std::uint64_t length = queue->Size();
-        const std::size_t count = queue->CutCount();
-        if (first) {
-            run.log.Line("Records in MURALIX.EXP:" + CountText(length, QuoteRecord::kSize));
-            first = false;
-        }
-        run.screen.Show(kMuralixCount, CountText(length, QuoteRecord::kSize));
-        run.screen.Show(kNewCount, CountText(length, QuoteRecord::kSize));
-        if (count == 0) {
-            queue->Close();
-            return;
-        }
-        std::string records;
-        queue->ReadMany(1, count, records);
-        // Only this run's records go into the collection file: a failed run's surplus
-        // would otherwise travel in every packet.
-        ReplaceWithBytes(collection, records);
-        SendWallPacket(run, PacketKind::kWallToBoard, node.node, NodeDestination(node), collection);
+    if (targets.empty()) {
+        DeleteFile(export_path);
+        DeleteFile(files.collection);
+        return;
     }
-    DeleteFile(export_path);
-    if (queue) queue->Close();
-    DeleteFile(collection);
+    // Locked from the count to the move: a quote a door adds meanwhile waits and lands
+    // in a new export file, for the next run, to every board alike.
+    RecordFile queue(export_path, QuoteRecord::kSize);
+    queue.Lock();
+    const std::uint64_t length = queue.Size();
+    run.log.Line("Records in MURALIX.EXP:" + CountText(length, QuoteRecord::kSize));
+    run.screen.Show(kMuralixCount, CountText(length, QuoteRecord::kSize));
+    run.screen.Show(kNewCount, CountText(length, QuoteRecord::kSize));
+    if (queue.CutCount() == 0) {
+        queue.Close();
+        return;
+    }
+    // The export file moves aside in one step, then becomes the collection file once,
+    // for every board: its records are in one of the three places, never lost.
+    ReplaceFile(export_path, files.held);
+    queue.Close();
+    TakeQueue(files);
+    Distribute(run, targets, files, {});
 }
 
 }  // namespace mx::ibbs

@@ -7,7 +7,7 @@
 namespace mx::ibbs {
 
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
-                    const std::string& collection_path, const std::string& journal,
+                    const std::string& collection_path, const PrefixJournal& journal_prefix,
                     std::optional<std::uint64_t> recovered_prefix) {
     const std::string packet = AttachablePath(run.config.data_path, PacketName(kind, number));
     const PreparedMessage message = PrepareMessage(run, packet, to);
@@ -18,7 +18,7 @@ void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destina
     } else {
         if (pending)
             prefix = CutRecordCount(FileSize(packet), QuoteRecord::kSize) * QuoteRecord::kSize;
-        if (!journal.empty()) JobJournal{"send", {prefix}}.Write(journal);
+        if (journal_prefix) journal_prefix(prefix);
     }
     WriteWallPacket(packet, prefix, ReadWholeRecords(collection_path, QuoteRecord::kSize));
     // After a stop the message may be written already; one waiting carries the packet.
@@ -30,8 +30,13 @@ namespace {
 // Sends the collection file, journaled, and removes it and the journal.
 void SendCollection(RunContext& run, const std::string& collection, const std::string& journal,
                     std::optional<std::uint64_t> recovered_prefix = std::nullopt) {
-    SendWallPacket(run, PacketKind::kWallToCoordinator, run.config.own_node,
-                   RouteDestination(run.route_address), collection, journal, recovered_prefix);
+    SendWallPacket(
+        run, PacketKind::kWallToCoordinator, run.config.own_node,
+        RouteDestination(run.route_address), collection,
+        [&journal](std::uint64_t prefix) {
+            JobJournal{"send", {prefix}}.Write(journal);
+        },
+        recovered_prefix);
     DeleteFile(collection);
     DeleteFile(journal);
 }

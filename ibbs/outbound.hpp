@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,11 +21,12 @@ void RunOutbound(RunContext& run);
 // file and writes its message to the destination. A packet still pending (attached by a
 // message the tosser has not taken yet) grows; one already handed over is replaced, so
 // nothing is sent twice.
-// With a journal, the packet's prefix is journaled before the packet is written; with
-// a prefix recovered from a journal, the packet is written again from it and the
-// message is written only when none waits for the packet yet.
+// With journal_prefix, the packet's prefix is handed to it (to be journaled) before the
+// packet is written; with a prefix recovered from a journal, the packet is written again
+// from it and the message is written only when none waits for the packet yet.
+using PrefixJournal = std::function<void(std::uint64_t prefix)>;
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
-                    const std::string& collection_path, const std::string& journal = {},
+                    const std::string& collection_path, const PrefixJournal& journal_prefix = {},
                     std::optional<std::uint64_t> recovered_prefix = std::nullopt);
 
 // The export file is moved under this name in the wall directory while its records

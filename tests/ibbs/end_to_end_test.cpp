@@ -547,6 +547,39 @@ TEST(IbbsCoordinator, OutboundSendsTheWholeQueueToEveryOtherBoard) {
                                         kStamp + "Packet to Node 2:250/4, attached to 4.msg"}));
 }
 
+TEST(IbbsCoordinator, OutboundStoppedPartWayGoesOnWithTheBoardsLeft) {
+    Board hub(1, true);
+    // Node 2 listed twice still gets the queue once.
+    hub.NodeList(
+        {Node(1, 234, 2), Node(1, 234, 1), Node(1, 234, 3), Node(1, 234, 2), Node(1, 234, 4)});
+    const std::vector<QuoteRecord> queue = {Quote("one"), Quote("two")};
+    hub.Export(queue);
+    // Node 3's packet cannot be written: the run stops after node 2's.
+    ::mkdir(hub.File("data", "MXL00003.TBO").c_str(), 0755);
+    Outcome stopped = hub.Run({"-IBBSOUT"});
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.out.find("ERROR:001 - Invalid"), std::string::npos) << stopped.out;
+    EXPECT_NE(stopped.err.find("MXL00003.TBO"), std::string::npos) << stopped.err;
+    EXPECT_EQ(hub.Read("data", "MXL00002.TBO"), Bytes(queue));
+    EXPECT_EQ(hub.List("netmail"), std::vector<std::string>{"2.msg"});
+
+    std::filesystem::remove(hub.File("data", "MXL00003.TBO"));
+    hub.Export({Quote("three")});  // a caller posted before the next run
+    Outcome next = hub.Run({"-IBBSOUT"});
+    ASSERT_EQ(next.status, 0) << next.err;
+    // Node 2's packet still waits with the first queue: it gets only the new quote.
+    EXPECT_EQ(Texts(Records<QuoteRecord>(hub.Read("data", "MXL00002.TBO"))),
+              (std::vector<std::string>{"one", "two", "three"}));
+    for (const char* name : {"MXL00003.TBO", "MXL00004.TBO"}) {
+        EXPECT_EQ(Texts(Records<QuoteRecord>(hub.Read("data", name))),
+                  (std::vector<std::string>{"one", "two", "three"}))
+            << name;
+    }
+    EXPECT_FALSE(hub.Exists("wall", "MURALIX.EXP"));
+    EXPECT_FALSE(hub.Exists("ibbs", "MXL-IBBS.TMP"));
+    EXPECT_FALSE(hub.Exists("ibbs", "MXL-IBBS.JNL"));
+}
+
 TEST(IbbsCoordinator, OutboundWithAnEmptyQueueSendsAndDeletesNothing) {
     Board hub(1, true);
     hub.NodeList({Node(1, 234, 1), Node(1, 234, 2)});

@@ -89,6 +89,24 @@ int CountMessages(const Board& b) {
     return n;
 }
 
+// The messages in the netmail directory that attach the packet and wait for the mailer.
+int PendingAttachments(const Board& b, const std::string& packet) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(b.Dir("netmail"))) {
+        if (entry.path().extension() != ".msg") continue;
+        NetmailHeader h =
+            NetmailHeader::Decode(b.Read("netmail/" + entry.path().filename().string()));
+        if ((h.attributes & NetmailHeader::kFileAttached) != 0 &&
+            (h.attributes & NetmailHeader::kSent) == 0 && h.subject == b.Path(packet)) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+const std::vector<std::string> kHubPackets = {"data/MXL00002.TBO", "data/MXL00003.TBO",
+                                              "data/MXL00004.TBO"};
+
 std::vector<Operation> Operations() {
     std::vector<Operation> ops;
     ops.push_back({"PackDatabase",
@@ -159,6 +177,34 @@ std::vector<Operation> Operations() {
                     "ibbs/MXL-IBBS.JNL", "wall/MXL-IBBS.EXP"},
                    [](const Board& b) { EXPECT_GE(CountMessages(b), 1); }});
     ops.push_back(
+        {"CoordinatorOutbound",
+         {.own_node = 1, .coordinator = true},
+         [](const Board& b) {
+             b.Write("ibbs/MXL-NODE.DAT",
+                     Bytes(std::vector<NodeRecord>{Node(1, 1, 2), Node(1, 1, 1), Node(1, 1, 3),
+                                                   Node(2, 5, 4)}));
+             Quotes quotes;
+             for (int i = 1; i <= 5; ++i) quotes.push_back(Quote("Hub " + std::to_string(i)));
+             b.Write("wall/MURALIX.EXP", Bytes(quotes));
+             // Node 3's packet still waits for the mailer: it grows, and must not grow
+             // by the same quotes twice.
+             b.Write("data/MXL00003.TBO", Bytes(Quotes{Quote("Waiting 1"), Quote("Waiting 2")}));
+             NetmailHeader h;
+             h.subject = b.Path("data/MXL00003.TBO");
+             h.attributes = NetmailHeader::kPrivate | NetmailHeader::kFileAttached |
+                            NetmailHeader::kKillSent | NetmailHeader::kLocal;
+             b.Write("netmail/1.msg", h.Encode());
+         },
+         "ibbs",
+         Ibbs("-IBBSOUT"),
+         {"data/MXL00002.TBO", "data/MXL00003.TBO", "data/MXL00004.TBO", "wall/MURALIX.EXP",
+          "wall/MXL-IBBS.EXP", "ibbs/MXL-IBBS.TMP", "ibbs/MXL-IBBS.JNL"},
+         [](const Board& b) {
+             for (const std::string& packet : kHubPackets) {
+                 EXPECT_GE(PendingAttachments(b, packet), 1) << packet << " is not announced";
+             }
+         }});
+    ops.push_back(
         {"Inbound",
          {},
          [](const Board& b) {
@@ -189,6 +235,11 @@ std::vector<Operation> Operations() {
          Ibbs("-IBBSIN"),
          {"ibbs/MXL-NODE.DAT", "inbound/MXN00002.TBO"}});
     return ops;
+}
+
+// A failing case names its operation, not its bytes.
+void PrintTo(const Operation& op, std::ostream* out) {
+    *out << op.name;
 }
 
 class CrashSafety : public ::testing::TestWithParam<Operation> {};
