@@ -285,5 +285,75 @@ TEST_P(CrashSafety, EveryKillPointRecoversToTheSameFiles) {
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety, ::testing::ValuesIn(Operations()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Twitted users only (and a wall and a caller that nothing expires on either night):
+// what changes from night to night is the countdown alone.
+void TwitsOverTwoNights(const Board& b) {
+    b.Write("wall/MURALIX.DAT",
+            Bytes(Quotes{Quote("Stays one"), Quote("Stays two"), Quote("Stays three")}));
+    b.Write("wall/PLAYER.DAT",
+            Bytes(Users{
+                User("New Twit", "01-20-1998", 'Y', 1),  // 7, then 6
+                User("Counting", "01-20-1998", 'Y', 2),  // 3 -> 2 -> 1
+                User("Last Day", "01-20-1998", 'Y', 4),  // 1 -> restored the first night
+                User("Bo Busy", "02-10-1998"),
+                User("Dee Twit", "01-15-1998", 'Y', 3),  // 2 -> 1 -> restored the second
+            }));
+    b.Write("wall/MX-MAINT.TWC",
+            Bytes(Entries{{"Counting", 3}, {"Gone User", 5}, {"LAST DAY", 1}, {"Dee Twit", 2}}));
+}
+
+constexpr const char* kFirstNight = "1998-02-15 03:00:00";
+constexpr const char* kSecondNight = "1998-02-16 03:00:00";
+
+// A run killed one night, then the next night's run, with and without a rerun the
+// same night in between: each twit is counted down exactly once for every night whose
+// run reached its decision (a night killed before it simply did not count).
+TEST(MaintenanceNights, AKillOneNightCountsEachTwitDownOncePerNight) {
+    const std::vector<std::string> files = {"wall/PLAYER.DAT", "wall/MX-MAINT.TWC",
+                                            "wall/MURALIX.TTT", "wall/MX-MAINT.JNL"};
+    auto nights = [&](const std::vector<const char*>& when) {
+        Board board;
+        TwitsOverTwoNights(board);
+        for (const char* night : when) {
+            RunResult run = RunIn(board, "wall", Maint(), 0, "kill", night);
+            EXPECT_EQ(run.status, 0) << run.err;
+        }
+        return Snapshot(board, files);
+    };
+    const auto both = nights({kFirstNight, kSecondNight});
+    const auto second_only = nights({kSecondNight});
+    ASSERT_NE(both.at("wall/MX-MAINT.TWC"), second_only.at("wall/MX-MAINT.TWC"));
+
+    unsigned kills = 0;
+    for (unsigned n = 1;; ++n) {
+        ASSERT_LT(n, 400u) << "no run completed";
+        Board rerun, next_night;
+        TwitsOverTwoNights(rerun);
+        TwitsOverTwoNights(next_night);
+        RunResult killed = RunIn(rerun, "wall", Maint(), n, "kill", kFirstNight);
+        if (killed.status == 0) break;
+        ASSERT_EQ(killed.status, 128 + SIGKILL) << "step " << n << ": " << killed.err;
+        ASSERT_EQ(RunIn(next_night, "wall", Maint(), n, "kill", kFirstNight).status, 128 + SIGKILL);
+        ++kills;
+        const bool decided = next_night.Exists("wall/MX-MAINT.JNL");
+
+        ASSERT_EQ(RunIn(rerun, "wall", Maint(), 0, "kill", kFirstNight).status, 0);
+        ASSERT_EQ(RunIn(rerun, "wall", Maint(), 0, "kill", kSecondNight).status, 0);
+        ASSERT_EQ(RunIn(next_night, "wall", Maint(), 0, "kill", kSecondNight).status, 0);
+        const auto after_rerun = Snapshot(rerun, files);
+        const auto after_next = Snapshot(next_night, files);
+        for (const std::string& file : files) {
+            EXPECT_EQ(after_rerun.at(file), both.at(file))
+                << file << ": killed before step " << n << ", rerun, next night";
+            EXPECT_EQ(after_next.at(file), decided ? both.at(file) : second_only.at(file))
+                << file << ": killed before step " << n << (decided ? " (decided)" : "")
+                << ", next night";
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(kills, 0u);
+    std::printf("two nights: %u kill points\n", kills);
+}
+
 }  // namespace
 }  // namespace mx::test
