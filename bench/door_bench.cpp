@@ -71,7 +71,7 @@ void BM_StartToFirstWallPage(benchmark::State& state) {
         kit::ScriptLine* line = nullptr;
         auto k = kit::MakeTestKit(line, "Jo Smith", 1, "\r");
         try {
-            door::RunVisit(*k, clock, dir);
+            mx::door::RunVisit(*k, clock, dir);
         } catch (const kit::DoorExit&) {
         }
         benchmark::DoNotOptimize(line->output().size());

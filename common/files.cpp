@@ -152,6 +152,30 @@ void ReplaceFile(const std::string& source, const std::string& target) {
     DeleteFile(source);
 }
 
+void CopyAccess(const std::string& like, const std::string& path) {
+    struct stat from {};
+    if (::stat(like.c_str(), &from) != 0) {
+        if (errno == ENOENT) return;
+        throw FileError("read the owner of", like, errno);
+    }
+    struct stat to {};
+    if (::stat(path.c_str(), &to) != 0) throw FileError("read the owner of", path, errno);
+    const uid_t owner = ::geteuid() == 0 ? from.st_uid : static_cast<uid_t>(-1);
+    const bool same_owner = owner == static_cast<uid_t>(-1) || owner == to.st_uid;
+    if (!same_owner || from.st_gid != to.st_gid) {
+        if (::chown(path.c_str(), owner, from.st_gid) != 0) {
+            const mode_t group = (from.st_mode >> 3) & 7, other = from.st_mode & 7;
+            if (errno != EPERM || (group & ~other) != 0) {
+                throw FileError("give the owner of " + like + " to", path, errno);
+            }
+        }
+    }
+    // After chown, which may clear set-id bits.
+    if (::chmod(path.c_str(), from.st_mode & 07777) != 0) {
+        throw FileError("set the mode of", path, errno);
+    }
+}
+
 void TouchFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
     if (fd < 0) throw FileError("create", path, errno);
@@ -308,6 +332,13 @@ std::size_t AppendRecord(const std::string& path, std::size_t record_length, std
     std::size_t count = rule == CountRule::kRounded ? file.RoundedCount() : file.CutCount();
     file.Write(count + 1, bytes);
     return count + 1;
+}
+
+std::size_t CountOrDelete(RecordFile& database) {
+    RecordLock lock(database);
+    const std::size_t count = database.CutCount();
+    if (count == 0) DeleteFile(database.path());
+    return count;
 }
 
 // ---- buffered sequential access

@@ -30,6 +30,11 @@ void DeleteFile(const std::string& path);
 // Replaces target by source in one atomic step (rename). When the two lie on
 // different file systems, source is first copied next to target and that copy renamed.
 void ReplaceFile(const std::string& source, const std::string& target);
+// Gives path the permission bits, the group and (when run as root) the owner of like,
+// so a file that replaces like stays usable by the accounts that used it (a sysop's
+// pack of a database the BBS's account writes). Nothing to do when like is missing. A
+// group that cannot be given is no failure when it may do no more than everyone else.
+void CopyAccess(const std::string& like, const std::string& path);
 // Creates the file empty when missing; leaves an existing file alone.
 void TouchFile(const std::string& path);
 // Truncates the file to zero bytes, creating it when missing.
@@ -107,6 +112,11 @@ enum class CountRule { kRounded, kCut };
 // record number written.
 std::size_t AppendRecord(const std::string& path, std::size_t record_length, std::string_view bytes,
                          CountRule rule);
+
+// The number of whole records of a database about to be worked through; one without a
+// whole record is deleted, under its lock, so an append that comes meanwhile makes a
+// new file.
+std::size_t CountOrDelete(RecordFile& database);
 
 // Sequential, buffered reading of records from..count of an open record file.
 class RecordReader {

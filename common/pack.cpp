@@ -40,6 +40,8 @@ PackResult PackDatabase(RecordFile& db, const std::string& pack_file, KeyField k
     pack.Close();
     if (before_replace) before_replace();
     if (result.kept > 0) {
+        // The sysop's pack of a database the BBS's account writes leaves it writable.
+        CopyAccess(database, pack_file);
         ReplaceFile(pack_file, database);
         result.replaced = true;
     } else {

@@ -9,7 +9,7 @@
 #include "door/quotes.hpp"
 #include "door/session.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -172,4 +172,4 @@ void EnterGraffiti(Session& session) {
     }
 }
 
-}  // namespace door
+}  // namespace mx::door

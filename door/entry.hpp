@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace door {
+namespace mx::door {
 
 class Session;
 
@@ -20,4 +20,4 @@ int CountedLines(const std::array<std::string, 3>& lines);
 // typed placed about the middle.
 std::string MultiLinePreview(const std::string& line);
 
-}  // namespace door
+}  // namespace mx::door

@@ -5,7 +5,7 @@
 #include "common/wall_files.hpp"
 #include "door/session.hpp"
 
-namespace door {
+namespace mx::door {
 
 std::vector<std::string> ReadBadWords(const std::string& path) {
     std::vector<std::string> entries;
@@ -40,4 +40,4 @@ void FilterLine(Session& session, std::string& text) {
     }
 }
 
-}  // namespace door
+}  // namespace mx::door

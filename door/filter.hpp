@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace door {
+namespace mx::door {
 
 class Session;
 
@@ -23,4 +23,4 @@ int MaskBadWords(std::string& text, const std::vector<std::string>& entries);
 // flag and writes the user record. A missing list filters nothing.
 void FilterLine(Session& session, std::string& text);
 
-}  // namespace door
+}  // namespace mx::door

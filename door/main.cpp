@@ -59,18 +59,18 @@ int main(int argc, char** argv) {
     mx::SystemClock clock;
     // The sysop's diagnostics: the kit's log and stderr, never the caller's screen.
     auto diagnose = [&k](const std::string& line) {
-        k->log().Write(line);
+        k->log().Write("MURALIX: " + line);
         std::cerr << "muralix: " << line << "\n" << std::flush;
     };
     try {
-        door::RunVisit(*k, clock, ".", diagnose);
+        mx::door::RunVisit(*k, clock, ".", diagnose);
     } catch (const kit::DoorExit& e) {
         k->Restore();
         return e.status;
     } catch (const std::exception& e) {
         // The one way out on failure: the caller is told, the sysop finds it in the kit's
         // log, and the BBS sees a non-zero status.
-        diagnose(std::string("MURALIX: ") + e.what());
+        diagnose(e.what());
         try {
             k->SetColour(15, 0);
             k->SendLine("");

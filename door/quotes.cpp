@@ -2,7 +2,7 @@
 
 #include "common/text.hpp"
 
-namespace door {
+namespace mx::door {
 
 mx::QuoteRecord MakeQuote(std::string_view text, int colour, std::string_view posted_by,
                           std::string_view bbs_name, char author_twitted,
@@ -32,4 +32,4 @@ mx::QuoteRecord WallReader::Read(std::size_t number) const {
     return mx::QuoteRecord::Decode(file_.Read(number));
 }
 
-}  // namespace door
+}  // namespace mx::door

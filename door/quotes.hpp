@@ -9,7 +9,7 @@
 #include "common/files.hpp"
 #include "common/records.hpp"
 
-namespace door {
+namespace mx::door {
 
 // The record of one saved line.
 mx::QuoteRecord MakeQuote(std::string_view text, int colour, std::string_view posted_by,
@@ -34,4 +34,4 @@ class WallReader {
     std::size_t count_;
 };
 
-}  // namespace door
+}  // namespace mx::door

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 
 #include "common/text.hpp"
 #include "common/user_file.hpp"
 #include "common/wall_files.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -121,17 +120,20 @@ void Session::WriteLogLine(std::string_view text) {
 
 void Session::DropLog(const std::exception& failure) {
     log_.reset();
-    Diagnose(std::string("MURALIX: the visit goes on without its log: ") + failure.what());
+    Diagnose(std::string("the visit goes on without its log: ") + failure.what());
 }
 
 void Session::ShowScreenFile(std::string_view screen_file) {
     kit_.ClearScreen();
-    std::size_t block = ScreenBlockSize(screen_file);
-    std::ifstream in(Path(screen_file), std::ios::binary);
-    if (!in) return;  // a missing screen leaves the cleared screen
-    std::string bytes(block, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(block));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::string bytes;
+    try {
+        bytes = mx::ReadTextFile(Path(screen_file));  // a missing screen reads as empty
+    } catch (const mx::FileError& failure) {
+        // A screen is decoration: the visit goes on over the cleared screen.
+        Diagnose(failure.what());
+        return;
+    }
+    bytes.resize(std::min(bytes.size(), ScreenBlockSize(screen_file)));
     kit_.SendText(bytes);
 }
 
@@ -215,4 +217,4 @@ void Session::LeaveThroughKit() {
     throw kit::DoorExit{0};  // only reached with a kit whose ExitDoor returned
 }
 
-}  // namespace door
+}  // namespace mx::door

@@ -17,7 +17,7 @@
 #include "common/text_log.hpp"
 #include "door/kit/door_kit.hpp"
 
-namespace door {
+namespace mx::door {
 
 // A failure the door cannot go on from (no configuration, say); main() shows the
 // message to the caller and ends with a non-zero status.
@@ -141,4 +141,4 @@ class Session {
     bool entered_ = false;  // past the look-up: an exit updates the record and the log
 };
 
-}  // namespace door
+}  // namespace mx::door

@@ -8,7 +8,7 @@
 #include "common/wall_files.hpp"
 #include "door/session.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -107,4 +107,4 @@ void ShowTwitNotice(Session& session) {
     PauseCountdown(session, pause_row);
 }
 
-}  // namespace door
+}  // namespace mx::door

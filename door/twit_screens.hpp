@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace door {
+namespace mx::door {
 
 class Session;
 
@@ -18,4 +18,4 @@ void ShowTwitNotice(Session& session);
 // "Pausing for n secs", counting 9 down to 1 at the row.
 void PauseCountdown(Session& session, int row);
 
-}  // namespace door
+}  // namespace mx::door

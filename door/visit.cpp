@@ -10,7 +10,7 @@
 #include "door/twit_screens.hpp"
 #include "door/wall.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -150,4 +150,4 @@ void RunVisit(kit::DoorKit& kit, const mx::Clock& clock, const std::string& dir,
     }
 }
 
-}  // namespace door
+}  // namespace mx::door

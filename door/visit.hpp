@@ -10,7 +10,7 @@
 #include "common/clock.hpp"
 #include "door/kit/door_kit.hpp"
 
-namespace door {
+namespace mx::door {
 
 class Session;
 
@@ -34,4 +34,4 @@ bool LookUpCaller(Session& session);
 void ShowNewUserNotice(Session& session);
 void WriteEntryLines(Session& session);
 
-}  // namespace door
+}  // namespace mx::door

@@ -7,7 +7,7 @@
 #include "door/quotes.hpp"
 #include "door/session.hpp"
 
-namespace door {
+namespace mx::door {
 
 namespace {
 
@@ -132,4 +132,4 @@ WallChoice ShowWall(Session& session) {
     }
 }
 
-}  // namespace door
+}  // namespace mx::door

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace door {
+namespace mx::door {
 
 class Session;
 
@@ -18,4 +18,4 @@ WallChoice ShowWall(Session& session);
 // The author shown beside a line: the first word, the blank and the next letter.
 std::string ShortAuthor(std::string_view posted_by);
 
-}  // namespace door
+}  // namespace mx::door

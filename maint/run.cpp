@@ -52,13 +52,6 @@ void RunState::ShowNow() {
     if (console.options().terminal) console.Flush();
 }
 
-std::size_t CountOrDelete(RecordFile& database) {
-    RecordLock lock(database);
-    std::size_t count = database.CutCount();
-    if (count == 0) DeleteFile(database.path());
-    return count;
-}
-
 MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
                                  const std::string& config_path) {
     console.ClearScreen();

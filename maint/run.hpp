@@ -46,10 +46,6 @@ struct RunState {
     bool lockout_ended = false;
 };
 
-// The number of whole records of a database about to be scanned; one without a whole
-// record is deleted, under its lock, so an append that comes meanwhile makes a new file.
-std::size_t CountOrDelete(RecordFile& database);
-
 // The whole run with "MURALIX.CFG" at config_path. Returns the totals; a configuration
 // that cannot be used throws ConfigError before anything else is touched, a failing
 // file operation throws FileError where it happens.

@@ -20,7 +20,7 @@
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/vt_screen.hpp"
 
-namespace door {
+namespace mx::door {
 
 class DoorTest : public ::testing::Test {
   protected:
@@ -111,4 +111,4 @@ class DoorTest : public ::testing::Test {
     std::unique_ptr<mx::test::VtScreen> screen;
 };
 
-}  // namespace door
+}  // namespace mx::door

@@ -17,7 +17,7 @@
 #include "common/text.hpp"
 #include "tests/support/temp_dir.hpp"
 
-namespace door {
+namespace mx::door {
 namespace {
 
 struct DoorRun {
@@ -236,4 +236,4 @@ TEST_F(DoorProgramTest, AMissingDropFileIsReportedOnTheScreenAndToStderr) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace mx::door

@@ -3,7 +3,7 @@
 #include "door/filter.hpp"
 #include "tests/door/door_fixture.hpp"
 
-namespace door {
+namespace mx::door {
 namespace {
 
 class EntryTest : public DoorTest {
@@ -203,4 +203,4 @@ TEST_F(FilterTwitTest, AutoTwitOnAnyByteButZero) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace mx::door

@@ -4,7 +4,7 @@
 
 #include "tests/support/temp_dir.hpp"
 
-namespace door {
+namespace mx::door {
 namespace {
 
 struct MaskCase {
@@ -64,4 +64,4 @@ TEST(ReadBadWords, SkipsBlankLinesAndKeepsLeadingBlanks) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace mx::door

@@ -2,7 +2,7 @@
 
 #include "tests/door/door_fixture.hpp"
 
-namespace door {
+namespace mx::door {
 namespace {
 
 class TwitScreensTest : public DoorTest {};
@@ -137,4 +137,4 @@ TEST_F(TwitScreensTest, TopTwitsDrawsTheFirstRowInWhiteAndRed) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace mx::door

@@ -4,7 +4,7 @@
 
 #include "tests/door/door_fixture.hpp"
 
-namespace door {
+namespace mx::door {
 namespace {
 
 class VisitTest : public DoorTest {
@@ -196,4 +196,4 @@ TEST(ScreenFiles, FitTheirBlocksWithoutSauceAndPaintTheBackdropBackground) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace mx::door

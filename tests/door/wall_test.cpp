@@ -2,7 +2,7 @@
 
 #include "tests/door/door_fixture.hpp"
 
-namespace door {
+namespace mx::door {
 namespace {
 
 class WallTest : public DoorTest {
@@ -184,4 +184,4 @@ TEST(ShortAuthor, TakesTheFirstWordAndOneLetter) {
 }
 
 }  // namespace
-}  // namespace door
+}  // namespace mx::door
