@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "door/kit/kit.hpp"
-#include "door/kit/script_line.hpp"
+#include "tests/support/test_kit.hpp"
 
 namespace {
 
@@ -16,15 +16,6 @@ double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-std::unique_ptr<kit::Kit> KitOver(std::unique_ptr<kit::Line> line) {
-    kit::Session s;
-    s.kind = "BENCH";
-    s.caller_name = "Jane Doe";
-    s.line = kit::LineKind::kStdio;
-    return std::make_unique<kit::Kit>(s, std::move(line), std::make_unique<kit::SteadyMonoClock>(),
-                                      kit::KitOptions{});
 }
 
 // A door loop of PollKey and CarrierLost for 10 seconds with no key coming (arg 0: a
@@ -37,7 +28,8 @@ void BM_IdleKeyLoop(benchmark::State& state) {
         state.SkipWithError("no line");
         return;
     }
-    auto k = KitOver(socket ? kit::MakeSocketLine(fds[0]) : kit::MakeStdioLine(fds[0], fds[1]));
+    auto k = mx::test::KitOver(socket ? mx::kit::MakeSocketLine(fds[0])
+                                      : mx::kit::MakeStdioLine(fds[0], fds[1]));
     long polls = 0;
     double cpu = 0, wall = 0;
     for (auto _ : state) {
@@ -61,8 +53,8 @@ BENCHMARK(BM_IdleKeyLoop)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(be
 
 // One wall-sized screen: 20 rows of 78 characters, each with a move and a colour.
 void BM_DrawScreen(benchmark::State& state) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", static_cast<int>(state.range(0)));
+    auto k = mx::test::MakeTestKit("Jane Doe", static_cast<int>(state.range(0)));
+    mx::test::ScriptLine* line = k.line;
     const std::string text(78, '\xB1');
     for (auto _ : state) {
         line->ClearOutput();
@@ -83,7 +75,7 @@ void BM_TelnetFilter(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) raw += "keys\xff\xfb\x01more\xff\xff";
     std::string out;
     for (auto _ : state) {
-        kit::TelnetFilter f;
+        mx::kit::TelnetFilter f;
         out.clear();
         f.Feed(raw, out);
         benchmark::DoNotOptimize(out.data());

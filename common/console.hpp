@@ -10,37 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/cp437.hpp"
+#include "common/keys.hpp"
+#include "common/terminal.hpp"
+
 namespace mx {
-
-// The Unicode character a CP437 byte shows on a PC screen (0 shows as a blank; bytes 1
-// to 31 and 127 as their PC glyphs).
-char32_t Cp437CodePoint(unsigned char byte);
-// The CP437 byte that shows the character, or nothing when CP437 has none.
-std::optional<unsigned char> Cp437FromCodePoint(char32_t code_point);
-// Bytes 128 to 255 translated to UTF-8; bytes below 128 are copied unchanged.
-std::string Cp437ToUtf8(std::string_view text);
-
-// Keys: a byte 0-255 is a CP437 character (Enter is 13, Backspace 8, Escape 27);
-// cursor and function keys are 256 plus their PC scan code.
-namespace key {
-inline constexpr int kEnter = 13;
-inline constexpr int kBackspace = 8;
-inline constexpr int kEscape = 27;
-inline constexpr int kF1 = 256 + 59;  // F2 to F10 follow in order
-inline constexpr int kF10 = 256 + 68;
-inline constexpr int kHome = 256 + 71;
-inline constexpr int kUp = 256 + 72;
-inline constexpr int kPageUp = 256 + 73;
-inline constexpr int kLeft = 256 + 75;
-inline constexpr int kRight = 256 + 77;
-inline constexpr int kEnd = 256 + 79;
-inline constexpr int kDown = 256 + 80;
-inline constexpr int kPageDown = 256 + 81;
-inline constexpr int kInsert = 256 + 82;
-inline constexpr int kDelete = 256 + 83;
-// ReadKey at end of input (the keyboard closed).
-inline constexpr int kEndOfInput = -1;
-}  // namespace key
 
 struct ConsoleOptions {
     bool terminal = false;  // escape sequences and raw key reads; plain lines otherwise
@@ -64,7 +38,8 @@ class Console {
     static ConsoleOptions DetectOptions(int out_fd);
 
     // Output to out_fd, keys from in_fd (-1: none). A terminal console restores the
-    // terminal when it is destroyed, at exit and on SIGINT/SIGTERM.
+    // terminal when it is destroyed, at exit, on the signals that end the program and
+    // on a crash (common/terminal.hpp).
     Console(int out_fd, int in_fd, ConsoleOptions options);
     // Output appended to sink (for tests), keys from in_fd.
     Console(std::string& sink, ConsoleOptions options, int in_fd = -1);
@@ -101,22 +76,22 @@ class Console {
     void EmitText(unsigned char byte);
     void NewLine();
     void EnterRawMode();
-    std::optional<int> ReadByte(std::chrono::milliseconds wait);
-    int DecodeEscape();
-    int DecodeUtf8(unsigned char lead);
+    // Reads what the keyboard has within the wait (negative: no limit) into the decoder;
+    // false on time-out, true otherwise (end_of_input_ set at the end).
+    bool ReadKeys(std::chrono::milliseconds wait);
 
     ConsoleOptions options_;
     int out_fd_ = -1;
     std::string* sink_ = nullptr;
     int in_fd_ = -1;
     std::string buffer_;
-    std::string pending_input_;
+    KeyDecoder keys_;
+    Utf8ToCp437 utf8_keys_;
+    bool end_of_input_ = false;
     int foreground_ = -1, background_ = -1;
     int row_ = 1, column_ = 1;  // where plain output stands
-    bool raw_ = false;
-    bool last_was_cr_ = false;
     bool cursor_hidden_ = false;
-    bool restorer_installed_ = false;
+    TerminalGuard terminal_;
 };
 
 }  // namespace mx

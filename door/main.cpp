@@ -45,10 +45,11 @@ std::string CallerMessage(const std::exception& failure) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::unique_ptr<kit::Kit> k;
+    std::unique_ptr<mx::kit::Kit> k;
     try {
-        k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, std::string(mx::kKitLogName)});
-    } catch (const kit::KitError& e) {
+        k = mx::kit::StartKit(argc, argv,
+                              {"MURALIX", MURALIX_VERSION, std::string(mx::kKitLogName)});
+    } catch (const mx::kit::KitError& e) {
         if (e.status() == 0) {
             std::cout << e.what() << "\n";
         } else {
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     };
     try {
         mx::door::RunVisit(*k, clock, ".", diagnose);
-    } catch (const kit::DoorExit& e) {
+    } catch (const mx::kit::DoorExit& e) {
         k->Restore();
         return e.status;
     } catch (const std::exception& e) {
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
             k->SendLine("");
             k->SendLine(CallerMessage(e));
             k->DelayTicks(36);
-        } catch (const kit::DoorExit&) {
+        } catch (const mx::kit::DoorExit&) {
         }
         k->Restore();
         return 1;

@@ -36,10 +36,9 @@ void RunCoordinatorInbound(RunContext& run) {
         long added = 0;
         for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
             std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
-            QuoteRecord quote = QuoteRecord::Decode(bytes);
-            if (quote.author_twitted != 'N') {
+            if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
                 run.Step("ERROR:010");
-                AutoTwit(run, quote);
+                AutoTwit(run, QuoteRecord::Decode(bytes));
             }
             if (!wall) {
                 wall.emplace(run.WallFile(kQuoteDatabaseName));

@@ -34,10 +34,9 @@ void MergeWallPacket(RunContext& run, const std::string& packet) {
     std::optional<WallMerge> wall;
     for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
         std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
-        QuoteRecord quote = QuoteRecord::Decode(bytes);
-        if (quote.author_twitted != 'N') {
+        if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
             run.Step("ERROR:006");
-            AutoTwit(run, quote);
+            AutoTwit(run, QuoteRecord::Decode(bytes));
         }
         run.Step("ERROR:007");
         if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName));

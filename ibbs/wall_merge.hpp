@@ -16,33 +16,49 @@
 namespace mx::ibbs {
 
 // Quote texts as the duplicate test compares them: the first 60 characters, trailing
-// blanks removed, upper case (a to z only).
+// blanks removed, upper case (a to z only). Comparing the whole 60-byte fields in upper
+// case is the same: two fields of one width differ in a trailing blank exactly when one
+// text is longer than the other.
+std::uint64_t TextHash(std::string_view record);
+bool SameText(std::string_view a, std::string_view b);
+
+// The record numbers of a file's quotes by the hash of their texts. It holds no texts:
+// a hash that matches is confirmed on the record itself, so the answer is exact.
 class QuoteTextIndex {
   public:
-    static constexpr std::size_t kTextWidth = 60;
-
     void Reserve(std::size_t count);
-    std::size_t size() const { return count_; }
-    // The record's text (its first 60 bytes) is in the index.
-    bool Contains(std::string_view record) const;
-    // Adds the record's text; false when it was there already.
-    bool Add(std::string_view record);
+    // Adds record number (from 1) with the text's hash.
+    void Insert(std::uint64_t hash, std::size_t number);
+    // The first record number whose hash matches and for which same(number) holds, or 0.
+    template <typename Same>
+    std::size_t Find(std::uint64_t hash, Same same) const {
+        if (slots_.empty()) return 0;
+        const std::uint32_t tag = Tag(hash);
+        for (std::size_t at = Home(tag);; at = (at + 1) & mask_) {
+            std::uint64_t slot = slots_[at];
+            if (slot == 0) return 0;
+            if (static_cast<std::uint32_t>(slot >> 32) == tag) {
+                std::size_t number = static_cast<std::uint32_t>(slot);
+                if (same(number)) return number;
+            }
+        }
+    }
+    // Hints that the slots of these hashes are wanted soon.
+    void Prefetch(std::uint64_t hash) const;
 
   private:
-    struct Key {
-        unsigned char bytes[64];
-        std::uint64_t hash;
-    };
-    static Key MakeKey(std::string_view record);
-    // The slot of the key, or of the empty slot where it belongs.
-    std::size_t Find(const Key& key) const;
     void Grow();
+    // A slot holds the hash tag (high half) and the record number (low half); 0 is
+    // empty. The tag also places it, so the table grows without the texts.
+    static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+    std::size_t Home(std::uint32_t tag) const {
+        return static_cast<std::size_t>((tag * 0x9E3779B1u) >> shift_) & mask_;
+    }
 
-    std::vector<unsigned char> texts_;   // 64 bytes a text, upper case, blank-padded
-    std::vector<std::uint32_t> slots_;   // text number + 1; 0 is empty
-    std::vector<std::uint64_t> hashes_;  // of each text, for growing
+    std::vector<std::uint64_t> slots_;
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
+    int shift_ = 32;
 };
 
 // The wall database held under its lock while a job merges into it (a door's append
@@ -66,10 +82,16 @@ class WallMerge {
     void Close();
 
   private:
+    // The record's bytes, from the file or from the records still to be written.
+    std::string_view Record(std::size_t number);
+
     RecordFile file_;
     QuoteTextIndex index_;
+    std::string scratch_;
     std::size_t count_ = 0;
-    std::unique_ptr<RecordWriter> writer_;
+    std::size_t written_ = 0;  // records on the file; those beyond wait in added_
+    std::string added_;
+    bool open_ = true;
 };
 
 // A file of quote records held under its lock while records are appended after its last

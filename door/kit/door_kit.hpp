@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace mx::kit {
 
 // Thrown to end the program through the kit: by ExitDoor, and by the kit itself on a
 // time limit, an inactivity time-out or a carrier loss inside InputField. The door's
@@ -65,4 +65,4 @@ class DoorKit {
     virtual void ShowLocalCursor(bool on) = 0;
 };
 
-}  // namespace kit
+}  // namespace mx::kit

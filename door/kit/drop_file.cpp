@@ -3,15 +3,15 @@
 #include "door/kit/drop_file.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "common/files.hpp"
 #include "common/text.hpp"
 
-namespace kit {
+namespace mx::kit {
 
 namespace {
 
@@ -57,8 +57,8 @@ long ToLong(std::string_view text) {
 // blanks removed. Every field taken is recorded for the --debug dump.
 class Fields {
   public:
-    Fields(const std::string& path, std::string_view bytes, Session& session)
-        : path_(path), session_(session) {
+    Fields(const std::string& path, std::string_view bytes, CallerInfo& caller)
+        : path_(path), caller_(caller) {
         std::string line;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const char c = bytes[i];
@@ -116,20 +116,20 @@ class Fields {
     }
     // A remote caller's COM port: decided on at start (ResolveSerialPort).
     void Serial(int n, std::string_view what, const std::string& port) const {
-        session_.serial_port = port;
-        session_.serial_where =
+        caller_.serial_port = port;
+        caller_.serial_where =
             path_ + ": line " + std::to_string(n) + " (" + std::string(what) + ")";
     }
 
   private:
     std::string Note(int n, std::string_view what, std::string value) {
-        session_.fields.emplace_back("line " + std::to_string(n) + " (" + std::string(what) + ")",
-                                     value);
+        caller_.fields.emplace_back("line " + std::to_string(n) + " (" + std::string(what) + ")",
+                                    value);
         return value;
     }
 
     std::string path_;
-    Session& session_;
+    CallerInfo& caller_;
     std::vector<std::string> lines_;
 };
 
@@ -139,11 +139,11 @@ std::string NameOrFail(Fields& f, int line, std::string_view what, std::string_v
     return name;
 }
 
-void SetMinutes(Session& s, long minutes) {
+void SetMinutes(CallerInfo& s, long minutes) {
     s.minutes_left = SaneMinutes(minutes, &s.warnings);
 }
 
-void ReadDorinfo(const std::string& path, Fields& f, Session& s) {
+void ReadDorinfo(const std::string& path, Fields& f, CallerInfo& s) {
     const long port = f.ComPort(4, "COM port");
     const std::string baud_line = f.Text(5, "line setting");
     const std::string rate = baud_line.substr(0, baud_line.find_first_of(" ,"));
@@ -161,7 +161,7 @@ void ReadDorinfo(const std::string& path, Fields& f, Session& s) {
     if (n >= '1' && n <= '9') s.node = n - '0';
 }
 
-void ReadDoorSys(const std::string&, Fields& f, Session& s) {
+void ReadDoorSys(const std::string&, Fields& f, CallerInfo& s) {
     const std::string first = mx::Upper(f.Text(1, "COM port"));
     if (first.rfind("COM", 0) != 0 || first.size() < 4 || first[3] < '0' || first[3] > '9') {
         // the short form: name, port, rate, minutes, G or M
@@ -187,7 +187,7 @@ void ReadDoorSys(const std::string&, Fields& f, Session& s) {
     if (node > 0) s.node = static_cast<int>(node);
 }
 
-void ReadDoor32(const std::string&, Fields& f, Session& s) {
+void ReadDoor32(const std::string&, Fields& f, CallerInfo& s) {
     const long type = f.Number(1, "comm type");
     // only a socket needs the handle: for stdio hosts leave anything there
     long handle = -1;
@@ -217,7 +217,7 @@ void ReadDoor32(const std::string&, Fields& f, Session& s) {
     }
 }
 
-void ReadCallinfo(const std::string&, Fields& f, Session& s) {
+void ReadCallinfo(const std::string&, Fields& f, CallerInfo& s) {
     s.caller_name = NameOrFail(f, 1, "caller's name", f.Text(1, "caller's name"));
     const std::string baud_code = f.Text(2, "baud code");
     SetMinutes(s, f.Number(5, "minutes left"));
@@ -235,7 +235,7 @@ void ReadCallinfo(const std::string&, Fields& f, Session& s) {
     s.line = LineKind::kStdio;
 }
 
-void ReadSfdoors(const std::string&, Fields& f, Session& s) {
+void ReadSfdoors(const std::string&, Fields& f, CallerInfo& s) {
     s.caller_name = NameOrFail(f, 2, "caller's name", f.Text(2, "caller's name"));
     const long baud = f.Number(5, "baud rate");
     const long port = f.Number(6, "comm port");
@@ -249,7 +249,7 @@ void ReadSfdoors(const std::string&, Fields& f, Session& s) {
     s.line = LineKind::kStdio;
 }
 
-void ReadChain(const std::string&, Fields& f, Session& s) {
+void ReadChain(const std::string&, Fields& f, CallerInfo& s) {
     const std::string alias = f.Text(2, "caller's alias");
     const std::string real = CleanName(f.Text(3, "caller's real name"));
     s.caller_name = NameOrFail(f, 3, "caller's real name", real.empty() ? alias : real);
@@ -265,7 +265,7 @@ void ReadChain(const std::string&, Fields& f, Session& s) {
     s.line = LineKind::kStdio;
 }
 
-void ReadDobbs(const std::string& path, Fields& f, Session& s) {
+void ReadDobbs(const std::string& path, Fields& f, CallerInfo& s) {
     for (int n = 1; n <= f.count(); ++n) {
         std::istringstream words(f.Optional(n, "command"));
         std::vector<std::string> w;
@@ -294,7 +294,7 @@ void ReadDobbs(const std::string& path, Fields& f, Session& s) {
     throw DropFileError(path + ": no line calls EXEBBS");
 }
 
-void ReadPcboard(const std::string& path, const std::string& bytes, Session& s) {
+void ReadPcboard(const std::string& path, const std::string& bytes, CallerInfo& s) {
     auto fail = [&](int offset, const std::string& what, const std::string& problem) {
         throw DropFileError(path + ": byte offset " + std::to_string(offset) + " (" + what + ") " +
                             problem);
@@ -346,7 +346,7 @@ void ReadPcboard(const std::string& path, const std::string& bytes, Session& s) 
 
 struct KindEntry {
     const char* kind;
-    void (*read)(const std::string&, Fields&, Session&);
+    void (*read)(const std::string&, Fields&, CallerInfo&);
 };
 
 // In the order a directory is searched: the file today's hosts write first.
@@ -358,8 +358,8 @@ constexpr KindEntry kKinds[] = {
 
 }  // namespace
 
-Session LocalSession() {
-    Session s;
+CallerInfo LocalCallerInfo() {
+    CallerInfo s;
     s.kind = "LOCAL";
     return s;
 }
@@ -391,14 +391,14 @@ int SaneMinutesFromSeconds(long seconds, std::vector<std::string>* warnings) {
     return kept;
 }
 
-void ResolveSerialPort(Session& session, bool stdin_carries_caller) {
-    if (session.serial_port.empty()) return;
+void ResolveSerialPort(CallerInfo& caller, bool stdin_carries_caller) {
+    if (caller.serial_port.empty()) return;
     if (!stdin_carries_caller)
-        throw DropFileError(session.serial_where + " names serial port " + session.serial_port +
+        throw DropFileError(caller.serial_where + " names serial port " + caller.serial_port +
                             " and no caller is on stdin/stdout: serial lines are not "
                             "supported; run the door as a stdio or socket door (DOOR32.SYS)");
-    session.warnings.push_back(session.serial_where + " names " + session.serial_port +
-                               "; the caller is taken on stdin/stdout");
+    caller.warnings.push_back(caller.serial_where + " names " + caller.serial_port +
+                              "; the caller is taken on stdin/stdout");
 }
 
 std::string DropFileKind(const std::string& file_name) {
@@ -437,8 +437,8 @@ std::string FindDropFile(const std::string& path, int node) {
     return fs::is_regular_file(found, ec) ? found : "";
 }
 
-Session ParseDropFile(const std::string& path, const std::string& bytes) {
-    Session s;
+CallerInfo ParseDropFile(const std::string& path, const std::string& bytes) {
+    CallerInfo s;
     s.kind = DropFileKind(path);
     if (s.kind.empty()) throw DropFileError(path + ": not a known drop file");
     if (s.kind == "INFO.BBS")
@@ -455,12 +455,14 @@ Session ParseDropFile(const std::string& path, const std::string& bytes) {
     return s;
 }
 
-Session ReadDropFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DropFileError(path + ": cannot be read");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return ParseDropFile(path, bytes.str());
+CallerInfo ReadDropFile(const std::string& path) {
+    try {
+        // The file layer reads a missing file as empty; a drop file must be there.
+        if (!mx::FileExists(path)) throw mx::FileError("open", path, ENOENT);
+        return ParseDropFile(path, mx::ReadTextFile(path));
+    } catch (const mx::FileError& failure) {
+        throw DropFileError(failure.what());  // "cannot open PATH: reason"
+    }
 }
 
-}  // namespace kit
+}  // namespace mx::kit

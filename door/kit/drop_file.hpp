@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace kit {
+namespace mx::kit {
 
 enum class LineKind {
     kLocal,   // the console is the caller (no drop file, or /LOCAL)
@@ -15,8 +15,8 @@ enum class LineKind {
     kSocket,  // an inherited telnet socket
 };
 
-// What the kit knows about the caller.
-struct Session {
+// The caller's facts from the drop file: who, which terminal, how long, which line.
+struct CallerInfo {
     std::string kind;  // "DOOR32.SYS", "DORINFO", ... ("LOCAL" in local mode)
     std::string caller_name = "Unknown";
     int graphics_mode = 1;  // 0 plain, 1 ANSI, 2 AVATAR
@@ -42,8 +42,8 @@ class DropFileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The session of local mode: "Unknown", ANSI, 30 minutes.
-Session LocalSession();
+// The caller of local mode: "Unknown", ANSI, 30 minutes.
+CallerInfo LocalCallerInfo();
 
 // The drop-file kind of a file name ("DOOR32.SYS", "DORINFO", "DOOR.SYS", "INFO.BBS",
 // "CALLINFO.BBS", "SFDOORS.DAT", "CHAIN.TXT", "PCBOARD.SYS", "DOBBS.BAT"), or "" when
@@ -56,14 +56,14 @@ std::string DropFileKind(const std::string& file_name);
 std::string FindDropFile(const std::string& path, int node = 0);
 
 // Reads the drop file at path (a file of a known kind). Throws DropFileError.
-Session ReadDropFile(const std::string& path);
+CallerInfo ReadDropFile(const std::string& path);
 // The same from bytes already read (kind from the file name in path).
-Session ParseDropFile(const std::string& path, const std::string& bytes);
+CallerInfo ParseDropFile(const std::string& path, const std::string& bytes);
 
 // A named COM port is taken as the host's leftover when the caller can be on stdin
 // (a terminal, a pipe or a socket): stdio, with a warning. Otherwise it is a real serial
 // line, which the kit does not drive: DropFileError naming the file and the line.
-void ResolveSerialPort(Session& session, bool stdin_carries_caller);
+void ResolveSerialPort(CallerInfo& caller, bool stdin_carries_caller);
 
 // Minutes as hosts write them, made sane: a value above a day is taken as seconds; a
 // real limit of a few minutes is kept, up to kMaxMinutes; none at all (zero or less)
@@ -75,4 +75,4 @@ int SaneMinutes(long minutes, std::vector<std::string>* warnings = nullptr);
 // minute left counts as one.
 int SaneMinutesFromSeconds(long seconds, std::vector<std::string>* warnings = nullptr);
 
-}  // namespace kit
+}  // namespace mx::kit

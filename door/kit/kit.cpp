@@ -2,45 +2,26 @@
 // the input field, and the time-limit and inactivity watch.
 #include "door/kit/kit.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <iostream>
 #include <thread>
 
 #include "common/clock.hpp"
-#include "common/console.hpp"
+#include "common/colours.hpp"
+#include "common/cp437.hpp"
 #include "common/files.hpp"
-#include "door/kit/script_line.hpp"
+#include "common/text_log.hpp"
 
-namespace kit {
+namespace mx::kit {
 
 namespace {
 
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::chrono::milliseconds kKeySlice{20};
-// How long the rest of an escape sequence may lag behind its ESC.
-constexpr std::chrono::milliseconds kEscapeWait{50};
-constexpr std::size_t kLongestEscape = 16;
-
-// The length of the escape sequence at the start of s (s[0] is ESC): 0 when more bytes
-// are needed, 1 for an Esc key alone.
-std::size_t EscapeLength(std::string_view s) {
-    if (s.size() < 2) return 0;
-    if (s[1] == 'O') return s.size() < 3 ? 0 : 3;
-    if (s[1] != '[') return 1;
-    for (std::size_t i = 2; i < s.size() && i < kLongestEscape; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b >= 0x40 && b <= 0x7E) return i + 1;
-        if (b < 0x20 || b > 0x3F) return i;  // broken sequence: the part read so far
-    }
-    return s.size() >= kLongestEscape ? kLongestEscape : 0;
-}
-
-bool Printable(std::string_view key) {
-    if (key.size() != 1) return false;
-    const auto b = static_cast<unsigned char>(key[0]);
-    return (b >= 32 && b < 127) || (b >= 128 && b < 255);
+bool Printable(int code) {
+    return (code >= 32 && code < 127) || (code >= 128 && code < 255);
 }
 
 }  // namespace
@@ -58,18 +39,22 @@ void KitLog::Write(std::string_view line) {
     lines_.emplace_back(line);
     if (path_.empty()) return;
     const mx::DateTime now = mx::SystemClock().Now();
-    const std::string text =
-        mx::DateText(now) + " " + mx::TimeText(now) + " " + std::string(line) + "\n";
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;  // the log is a help, never a reason to stop the door
-    const ssize_t ignored = write(fd, text.data(), text.size());
-    (void)ignored;
-    close(fd);
+    try {
+        mx::TextLog log(path_);  // opened per line: no file until there is something to say
+        log.Write(mx::DateText(now) + " " + mx::TimeText(now) + " " + std::string(line));
+        log.Close();
+    } catch (const mx::FileError& failure) {
+        // The log is a help, never a reason to stop the door: its failure goes to stderr
+        // (the BBS's log), once.
+        if (!failure_reported_) std::cerr << failure.what() << "\n" << std::flush;
+        failure_reported_ = true;
+    }
 }
 
-Kit::Kit(Session session, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
+Kit::Kit(CallerInfo caller, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
          KitOptions options, std::shared_ptr<KitLog> log)
-    : session_(std::move(session)),
+    : caller_(std::move(caller)),
+      encoder_(EncoderFor(EmulationOf(caller_.graphics_mode))),
       line_(std::move(line)),
       clock_(std::move(clock)),
       options_(std::move(options)),
@@ -86,10 +71,25 @@ void Kit::Send(std::string_view bytes) {
     line_->Write(bytes);
     if (options_.status_line && options_.status_fd >= 0) {
         // the sysop's console shows what the caller sees
-        const std::string local =
-            options_.status_utf8 ? mx::Cp437ToUtf8(bytes) : std::string(bytes);
-        const ssize_t ignored = write(options_.status_fd, local.data(), local.size());
-        (void)ignored;
+        SendLocal(options_.status_utf8 ? mx::Cp437ToUtf8(bytes) : std::string(bytes));
+    }
+}
+
+void Kit::SendLocal(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(options_.status_fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return;  // a console slower than the caller misses a piece of the mirror
+        } else {
+            // The sysop's console went away; the caller's visit goes on without it.
+            log_->Write(mx::FileError("write", "the local console", n < 0 ? errno : EIO).what());
+            options_.status_line = false;
+            return;
+        }
     }
 }
 
@@ -104,113 +104,47 @@ void Kit::SendLine(std::string_view text) {
 }
 
 void Kit::ClearScreen() {
-    switch (session_.graphics_mode) {
-        case 0:
-            Send("\x0c");
-            break;
-        case 1:
-            Send("\x1b[0m\x1b[2J\x1b[H");
-            break;
-        default:
-            Send("\x0c");  // AVATAR: clears and homes
-            break;
-    }
+    Send(encoder_.ClearScreen());
     foreground_ = background_ = -1;
-}
-
-std::string Kit::ColourBytes(int fg, int bg) {
-    if (session_.graphics_mode >= 2)
-        return std::string("\x16\x01") + static_cast<char>(fg | bg << 4);
-    const bool bright = fg >= 8;
-    auto fg_code = [&] { return std::to_string(30 + kPcToAnsi[fg & 7]); };
-    auto bg_code = [&] { return std::to_string(40 + kPcToAnsi[bg]); };
-    if (foreground_ < 0 || (foreground_ >= 8 && !bright))
-        return "\x1b[0;" + std::string(bright ? "1;" : "") + fg_code() + ";" + bg_code() + "m";
-    std::string parts;
-    auto add = [&](const std::string& p) { parts += (parts.empty() ? "" : ";") + p; };
-    if (bright && foreground_ < 8) add("1");
-    if ((fg & 7) != (foreground_ & 7)) add(fg_code());
-    if (bg != background_) add(bg_code());
-    return "\x1b[" + parts + "m";
 }
 
 void Kit::SetColour(int foreground, int background) {
     foreground = std::clamp(foreground, 0, 15);
     background = std::clamp(background, 0, 7);
     if (foreground == foreground_ && background == background_) return;
-    if (session_.graphics_mode > 0) Send(ColourBytes(foreground, background));
+    Send(encoder_.Colour(foreground, background, foreground_, background_));
     foreground_ = foreground;
     background_ = background;
 }
 
 void Kit::MoveCursor(int row, int column) {
-    row = std::clamp(row, 1, 255);
-    column = std::clamp(column, 1, 255);
-    if (session_.graphics_mode == 1)
-        Send("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-    else if (session_.graphics_mode >= 2)
-        Send(std::string("\x16\x08") + static_cast<char>(row) + static_cast<char>(column));
+    Send(encoder_.MoveCursor(std::clamp(row, 1, 255), std::clamp(column, 1, 255)));
 }
 
 std::string Kit::CentreText(std::string_view text) {
     const int column = (80 - static_cast<int>(text.size())) / 2;
     const int right = column - 1;
-    std::string out;
-    if (right > 0) {
-        if (session_.graphics_mode == 1)
-            out = "\x1b[" + std::to_string(right) + "C";
-        else if (session_.graphics_mode >= 2)
-            for (int i = 0; i < right; ++i) out += "\x16\x06";
-        else
-            out.assign(right, ' ');
-    }
-    return out + std::string(text);
+    return (right > 0 ? encoder_.CursorRight(right) : std::string()) + std::string(text);
 }
 
-void Kit::Fill() {
-    line_->Read(input_, kKeySlice);
+void Kit::Fill(std::chrono::milliseconds wait) {
+    std::string bytes;
+    line_->Read(bytes, wait);
+    keys_.Feed(bytes);
 }
 
-std::string Kit::TakeKey() {
-    bool waited = false;
-    while (!input_.empty()) {
-        const auto b = static_cast<unsigned char>(input_[0]);
-        if (after_cr_ && (b == '\n' || b == 0)) {  // CR LF and CR NUL are one Enter
-            input_.erase(0, 1);
-            after_cr_ = false;
-            continue;
-        }
-        after_cr_ = false;
-        if (b == '\r' || b == '\n') {
-            input_.erase(0, 1);
-            after_cr_ = b == '\r';
-            return "\r";
-        }
-        if (b == 0) {
-            input_.erase(0, 1);
-            continue;
-        }
-        std::size_t length = 1;
-        if (b == 27) {
-            length = EscapeLength(input_);
-            if (length == 0 && !waited) {
-                line_->Read(input_, kEscapeWait);
-                waited = true;
-                continue;
-            }
-            if (length == 0) length = input_.size();  // the rest never came
-        }
-        std::string key = input_.substr(0, length);
-        input_.erase(0, length);
-        return key;
+std::optional<mx::Key> Kit::TakeKey() {
+    std::optional<mx::Key> key = keys_.Next();
+    if (!key && keys_.Waiting()) {
+        Fill(mx::kSequenceWait);  // the rest of an escape sequence, or a lone Esc
+        key = keys_.Next(false);
     }
-    return "";
+    return key;
 }
 
 [[noreturn]] void Kit::EndWith(std::string_view notice, int status) {
     log_->Write(std::string(notice));
-    if (session_.graphics_mode == 1) Send("\x1b[0m");
-    if (session_.graphics_mode >= 2) Send("\x16\x01\x07");
+    Send(encoder_.ResetColours());
     SendLine("");
     SendLine(notice);
     Restore();
@@ -219,7 +153,7 @@ std::string Kit::TakeKey() {
 
 void Kit::CheckLimits() {
     const auto now = clock_->Now();
-    if (now - started_ >= std::chrono::minutes(session_.minutes_left))
+    if (now - started_ >= std::chrono::minutes(caller_.minutes_left))
         EndWith(kTimeLimitNotice, kExitTimeLimit);
     if (options_.inactivity.count() > 0 && now - last_key_ >= options_.inactivity)
         EndWith(kInactivityNotice, kExitInactivity);
@@ -227,13 +161,18 @@ void Kit::CheckLimits() {
 }
 
 std::string Kit::PollKey() {
+    std::optional<mx::Key> key = PollDecodedKey();
+    return key ? key->text : std::string();
+}
+
+std::optional<mx::Key> Kit::PollDecodedKey() {
     CheckLimits();
-    std::string key = TakeKey();
-    if (key.empty() && !line_->Lost()) {
-        Fill();
+    std::optional<mx::Key> key = TakeKey();
+    if (!key && !line_->Lost()) {
+        Fill(kKeySlice);
         key = TakeKey();
     }
-    if (!key.empty()) last_key_ = clock_->Now();
+    if (key) last_key_ = clock_->Now();
     return key;
 }
 
@@ -249,17 +188,12 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
     SetColour(foreground, background);
     // the field, then back to its start
     std::string field(width, ' ');
-    if (width > 0) {
-        if (session_.graphics_mode == 1)
-            field += "\x1b[" + std::to_string(width) + "D";
-        else
-            field.append(width, '\b');
-    }
+    if (width > 0) field += encoder_.CursorBack(width);
     Send(field);
     std::string text;
     for (;;) {
-        const std::string key = PollKey();
-        if (key.empty()) {
+        const std::optional<mx::Key> key = PollDecodedKey();
+        if (!key) {
             if (CarrierLost()) {
                 if (watch_carrier_) {
                     log_->Write("carrier lost in an input field");
@@ -270,22 +204,22 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
             }
             continue;
         }
-        if (key == "\r") break;
-        if (key == "\b" || key == "\x7f") {
+        if (key->code == mx::key::kEnter) break;
+        if (key->code == mx::key::kBackspace) {
             if (!text.empty()) {
                 text.pop_back();
                 Send("\b \b");
             }
-        } else if (key == "\x1b") {
+        } else if (key->code == mx::key::kEscape) {
             if (!text.empty()) {
                 const std::size_t n = text.size();
                 std::string back(n, '\b');
                 Send(back + std::string(n, ' ') + back);
                 text.clear();
             }
-        } else if (Printable(key) && static_cast<int>(text.size()) < width) {
-            text += key;
-            Send(key);
+        } else if (Printable(key->code) && static_cast<int>(text.size()) < width) {
+            text += key->text;
+            Send(key->text);
         }
     }
     if (old_fg >= 0)
@@ -297,8 +231,7 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
 }
 
 void Kit::ExitDoor() {
-    if (session_.graphics_mode == 1) Send("\x1b[0m");
-    if (session_.graphics_mode >= 2) Send("\x16\x01\x07");
+    Send(encoder_.ResetColours());
     Restore();
     throw DoorExit{0};
 }
@@ -309,8 +242,7 @@ void Kit::Restore() {
     if (options_.status_line && options_.status_fd >= 0) {
         // status line away, colours and cursor back
         static constexpr char kLocalReset[] = "\x1b[0m\x1b[?25h\r\n";
-        const ssize_t ignored = write(options_.status_fd, kLocalReset, sizeof kLocalReset - 1);
-        (void)ignored;
+        SendLocal(kLocalReset);
     }
     line_->Restore();
 }
@@ -326,8 +258,8 @@ void Kit::DrawStatusLine() {
     last_status_ = clock_->Now();
     if (!options_.status_line || options_.status_fd < 0) return;
     const auto used = std::chrono::duration_cast<std::chrono::minutes>(clock_->Now() - started_);
-    std::string line = session_.caller_name + "  node " + std::to_string(session_.node) + "  " +
-                       std::to_string(std::max<long>(0, session_.minutes_left - used.count())) +
+    std::string line = caller_.caller_name + "  node " + std::to_string(caller_.node) + "  " +
+                       std::to_string(std::max<long>(0, caller_.minutes_left - used.count())) +
                        " min left";
     for (const std::string& label : labels_)
         if (!label.empty()) line += "  " + label;
@@ -340,14 +272,11 @@ void Kit::DrawStatusLine() {
         "\x1b[0m\x1b"
         "8";
     if (options_.status_utf8) bytes = mx::Cp437ToUtf8(bytes);
-    const ssize_t ignored = write(options_.status_fd, bytes.data(), bytes.size());
-    (void)ignored;
+    SendLocal(bytes);
 }
 
 void Kit::DelayTicks(long ticks) {
     if (ticks <= 0) return;
-    ticks_delayed_ += ticks;
-    if (options_.record_delays) return;
     clock_->Sleep(mx::TicksToDuration(ticks));
 }
 
@@ -357,24 +286,7 @@ bool Kit::FileExists(const std::string& name) {
 
 void Kit::ShowLocalCursor(bool on) {
     if (!options_.status_line || options_.status_fd < 0) return;
-    const char* bytes = on ? "\x1b[?25h" : "\x1b[?25l";
-    const ssize_t ignored = write(options_.status_fd, bytes, 6);
-    (void)ignored;
+    SendLocal(on ? "\x1b[?25h" : "\x1b[?25l");
 }
 
-std::unique_ptr<Kit> MakeTestKit(ScriptLine*& line_out, std::string caller_name, int graphics_mode,
-                                 std::string input) {
-    auto line = std::make_unique<ScriptLine>(std::move(input));
-    line_out = line.get();
-    Session session;
-    session.kind = "TEST";
-    session.caller_name = std::move(caller_name);
-    session.graphics_mode = graphics_mode;
-    session.line = LineKind::kStdio;
-    KitOptions options;
-    options.record_delays = true;
-    return std::make_unique<Kit>(std::move(session), std::move(line),
-                                 std::make_unique<ManualClock>(), options);
-}
-
-}  // namespace kit
+}  // namespace mx::kit

@@ -3,10 +3,10 @@
 // A door's main() goes like this:
 //
 //   int main(int argc, char** argv) {
-//       std::unique_ptr<kit::Kit> k;
+//       std::unique_ptr<mx::kit::Kit> k;
 //       try {
-//           k = kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, "MXKIT.LOG"});
-//       } catch (const kit::KitError& e) {
+//           k = mx::kit::StartKit(argc, argv, {"MURALIX", MURALIX_VERSION, "MXKIT.LOG"});
+//       } catch (const mx::kit::KitError& e) {
 //           // status 0: --help or --version, the text goes to stdout;
 //           // otherwise the start failed (missing drop file, ...): the message to stderr
 //           (e.status() == 0 ? std::cout : std::cerr) << e.what() << "\n";
@@ -14,31 +14,32 @@
 //       }
 //       try {
 //           RunVisit(*k, ...);
-//       } catch (const kit::DoorExit& e) {
+//       } catch (const mx::kit::DoorExit& e) {
 //           k->Restore();
 //           return e.status;
 //       }
 //       k->Restore();
 //   }
 //
-// Restore() is also run by the Kit's destructor, at exit() and on SIGTERM/SIGINT, so
-// the terminal is given back on every way out.
+// Restore() is also run by the Kit's destructor; a terminal line is given back at exit(),
+// on the signals that end the program and on a crash as well (common/terminal.hpp).
 #pragma once
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/keys.hpp"
 #include "door/kit/door_kit.hpp"
 #include "door/kit/drop_file.hpp"
+#include "door/kit/emulation.hpp"
 #include "door/kit/line.hpp"
 
-namespace kit {
-
-class ScriptLine;
+namespace mx::kit {
 
 // Exit statuses of the ways the kit ends a program by itself.
 inline constexpr int kExitCarrierLost = 1;
@@ -62,7 +63,7 @@ class KitError : public std::runtime_error {
     int status_;
 };
 
-// Monotonic time for the kit's waits and limits; tests use ManualClock.
+// Monotonic time for the kit's waits and limits; tests use a clock of their own.
 class MonoClock {
   public:
     virtual ~MonoClock() = default;
@@ -77,18 +78,8 @@ class SteadyMonoClock final : public MonoClock {
     void Sleep(std::chrono::milliseconds duration) override;
 };
 
-// Moves only when told to; Sleep adds to the time at once.
-class ManualClock final : public MonoClock {
-  public:
-    std::chrono::milliseconds Now() override { return now_; }
-    void Sleep(std::chrono::milliseconds duration) override { now_ += duration; }
-    void Advance(std::chrono::milliseconds duration) { now_ += duration; }
-
-  private:
-    std::chrono::milliseconds now_{0};
-};
-
-// The kit's diagnostics log: created only when a line is written to it.
+// The kit's diagnostics log, lines of date, time and text ended by CR LF: created only
+// when a line is written to it. A log that cannot be written is said once on stderr.
 class KitLog {
   public:
     explicit KitLog(std::string path = {}) : path_(std::move(path)) {}
@@ -99,12 +90,11 @@ class KitLog {
   private:
     std::string path_;  // empty: kept in memory only
     std::vector<std::string> lines_;
+    bool failure_reported_ = false;
 };
 
 struct KitOptions {
     std::chrono::seconds inactivity{300};
-    // Sleeps in DelayTicks are only recorded, not slept (tests).
-    bool record_delays = false;
     // The local console shows a status line (socket caller, terminal on stdout).
     bool status_line = false;
     int status_fd = -1;
@@ -114,12 +104,12 @@ struct KitOptions {
 
 class Kit final : public DoorKit {
   public:
-    Kit(Session session, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
+    Kit(CallerInfo caller, std::unique_ptr<Line> line, std::unique_ptr<MonoClock> clock,
         KitOptions options, std::shared_ptr<KitLog> log = nullptr);
     ~Kit() override;
 
-    std::string CallerName() const override { return session_.caller_name; }
-    int GraphicsMode() const override { return session_.graphics_mode; }
+    std::string CallerName() const override { return caller_.caller_name; }
+    int GraphicsMode() const override { return caller_.graphics_mode; }
     void SendText(std::string_view text) override;
     void SendLine(std::string_view text) override;
     void ClearScreen() override;
@@ -140,48 +130,40 @@ class Kit final : public DoorKit {
     // Colours reset and the line given back (terminal modes); safe to call twice.
     void Restore();
 
-    const Session& session() const { return session_; }
+    const CallerInfo& caller() const { return caller_; }
+    Emulation emulation() const { return EmulationOf(caller_.graphics_mode); }
     MonoClock& clock() { return *clock_; }
-    // The test clock of a MakeTestKit kit (nullptr on a real one).
-    ManualClock* manual_clock() { return dynamic_cast<ManualClock*>(clock_.get()); }
     KitLog& log() { return *log_; }
-    // Ticks asked of DelayTicks so far (all of them, slept or only recorded).
-    long ticks_delayed() const { return ticks_delayed_; }
     // The labels of the status line, by slot.
     const std::vector<std::string>& status_labels() const { return labels_; }
 
   private:
     void Send(std::string_view bytes);
-    void Fill();
-    std::string TakeKey();
+    // To the sysop's console beside a socket caller (mirror, status line, cursor).
+    void SendLocal(std::string_view bytes);
+    void Fill(std::chrono::milliseconds wait);
+    std::optional<mx::Key> TakeKey();
+    std::optional<mx::Key> PollDecodedKey();
     void CheckLimits();
     [[noreturn]] void EndWith(std::string_view notice, int status);
-    std::string ColourBytes(int foreground, int background);
     void DrawStatusLine();
 
-    Session session_;
+    CallerInfo caller_;
+    const Encoder& encoder_;  // the caller's emulation
     std::unique_ptr<Line> line_;
     std::unique_ptr<MonoClock> clock_;
     KitOptions options_;
     std::shared_ptr<KitLog> log_;
-    std::string input_;      // bytes read, not yet taken as keys
-    bool after_cr_ = false;  // an LF or NUL right after CR belongs to the same Enter
-    int foreground_ = -1;    // -1: not known (after a clear screen)
+    mx::KeyDecoder keys_;  // bytes read, not yet taken as keys
+    int foreground_ = -1;  // -1: not known (after a clear screen)
     int background_ = -1;
     bool watch_carrier_ = false;
     bool restored_ = false;
-    long ticks_delayed_ = 0;
     std::chrono::milliseconds started_{0};
     std::chrono::milliseconds last_key_{0};
     std::chrono::milliseconds last_status_{0};
     std::vector<std::string> labels_;
 };
-
-// A Kit over a ScriptLine for tests: the caller's name and graphics mode given, 30
-// minutes, a ManualClock, delays recorded and not slept, the log kept in memory.
-// line_out points at the kit's line (owned by the kit).
-std::unique_ptr<Kit> MakeTestKit(ScriptLine*& line_out, std::string caller_name,
-                                 int graphics_mode = 1, std::string input = {});
 
 struct StartOptions {
     std::string program;  // for --version and the status line
@@ -206,7 +188,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(int argc, char** argv);
 
 // Reads the command line and the drop file, opens the caller's line (raw mode on a
-// terminal), installs SIGHUP/SIGPIPE/SIGTERM handling. Throws KitError.
+// terminal), takes SIGHUP as a dropped carrier and SIGPIPE as nothing (a gone caller
+// shows as EPIPE). Throws KitError.
 std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options);
 
-}  // namespace kit
+}  // namespace mx::kit

@@ -3,62 +3,21 @@
 #include "door/kit/line.hpp"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 
-#include "common/console.hpp"
+#include "common/cp437.hpp"
+#include "common/terminal.hpp"
 
-namespace kit {
+namespace mx::kit {
 
 namespace {
 
 std::atomic<bool> g_hangup{false};
-
-// Saved terminal settings, put back from Restore, at exit and from the signal handler
-// (tcsetattr is safe there).
-struct SavedTty {
-    int fd = -1;
-    termios settings{};
-    std::atomic<bool> active{false};
-};
-SavedTty g_tty;
-
-void PutTtyBack() {
-    if (g_tty.active.exchange(false)) tcsetattr(g_tty.fd, TCSANOW, &g_tty.settings);
-}
-
-void OnEndSignal(int sig) {
-    PutTtyBack();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void MakeRaw(int fd) {
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return;
-    g_tty.fd = fd;
-    g_tty.settings = t;
-    g_tty.active = true;
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        std::atexit(PutTtyBack);
-        // a crash too leaves the caller's terminal as it was found
-        for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-            signal(sig, OnEndSignal);
-    }
-    cfmakeraw(&t);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSANOW, &t);
-}
 
 // Waits up to wait for fd to become readable; the poll flags seen (0 on time-out).
 short WaitReadable(int fd, std::chrono::milliseconds wait) {
@@ -99,113 +58,92 @@ bool IsLostError(int e) {
            e == ENOTCONN || e == ESHUTDOWN;
 }
 
-// UTF-8 from a local console's keyboard back to CP437 bytes.
-class Utf8Keys {
-  public:
-    void Feed(std::string_view in, std::string& out) {
-        for (char c : in) {
-            const auto b = static_cast<unsigned char>(c);
-            if (need_ == 0) {
-                if (b < 0x80) {
-                    out += c;
-                } else if (b >= 0xC0 && b < 0xF8) {
-                    need_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-                    cp_ = b & (0x3F >> need_);
-                }
-                continue;
-            }
-            if ((b & 0xC0) != 0x80) {  // broken sequence: start over with this byte
-                need_ = 0;
-                Feed(std::string_view(&c, 1), out);
-                continue;
-            }
-            cp_ = (cp_ << 6) | (b & 0x3F);
-            if (--need_ == 0) {
-                if (auto byte = mx::Cp437FromCodePoint(cp_)) out += static_cast<char>(*byte);
-            }
-        }
+// Reads what fd has into out, UTF-8 turned into CP437 when utf8 is given. False at the
+// end of input or on a failure (EINTR and EAGAIN are neither).
+bool ReadKeys(int fd, std::string& out, mx::Utf8ToCp437* utf8) {
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+        if (utf8 != nullptr)
+            utf8->Feed(std::string_view(buf, static_cast<std::size_t>(n)), out);
+        else
+            out.append(buf, static_cast<std::size_t>(n));
+        return true;
     }
+    return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+// What the stdio and the socket line share: a keyboard that is a terminal in raw mode
+// until Restore, the carrier (lost on a failed send, and for every line on SIGHUP),
+// and sending every byte.
+class DescriptorLine : public Line {
+  public:
+    ~DescriptorLine() override { terminal_.Restore(); }
+    bool Lost() const final { return lost_ || g_hangup; }
+    void Restore() final { terminal_.Restore(); }
+
+  protected:
+    DescriptorLine(int out_fd, int keyboard_fd) : out_fd_(out_fd) {
+        terminal_.MakeRaw(keyboard_fd, mx::RawMode::kFull);
+    }
+    // One send of what the line takes at once (write or send).
+    virtual ssize_t SendSome(std::string_view bytes) = 0;
+    // Sends the bytes as they are; the carrier is lost when they cannot go.
+    void Send(std::string_view bytes) {
+        if (Lost()) return;
+        if (!WriteFully(out_fd_, bytes, [this](std::string_view b) { return SendSome(b); }))
+            lost_ = true;
+    }
+
+    bool lost_ = false;
 
   private:
-    int need_ = 0;
-    char32_t cp_ = 0;
+    int out_fd_;
+    mx::TerminalGuard terminal_;
 };
 
-class FdLine : public Line {
+class FdLine final : public DescriptorLine {
   public:
-    FdLine(int in_fd, int out_fd, bool utf8) : in_(in_fd), out_(out_fd), utf8_(utf8) {
-        if (isatty(in_fd)) {
-            MakeRaw(in_fd);
-            raw_ = true;
-        }
-    }
-    ~FdLine() override { Restore(); }
+    FdLine(int in_fd, int out_fd, bool utf8)
+        : DescriptorLine(out_fd, in_fd), in_(in_fd), out_(out_fd), utf8_(utf8) {}
 
     void Read(std::string& out, std::chrono::milliseconds wait) override {
         if (Lost()) return;
         const short ev = WaitReadable(in_, wait);
         if (ev == 0) return;
-        if (ev & POLLNVAL) {
-            lost_ = true;
-            return;
-        }
-        char buf[4096];
-        const ssize_t n = read(in_, buf, sizeof buf);
-        if (n > 0) {
-            if (utf8_)
-                keys_.Feed(std::string_view(buf, n), out);
-            else
-                out.append(buf, n);
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            lost_ = true;
-        }
+        if ((ev & POLLNVAL) || !ReadKeys(in_, out, utf8_ ? &keys_ : nullptr)) lost_ = true;
     }
 
     void Write(std::string_view bytes) override {
-        if (Lost()) return;
-        std::string translated;
-        if (utf8_) {
-            translated = mx::Cp437ToUtf8(bytes);
-            bytes = translated;
-        }
-        const int fd = out_;
-        if (!WriteFully(fd, bytes,
-                        [fd](std::string_view b) { return write(fd, b.data(), b.size()); })) {
-            lost_ = true;
-        }
-    }
-
-    bool Lost() const override { return lost_ || g_hangup; }
-    void Restore() override {
-        if (raw_) PutTtyBack();
-        raw_ = false;
+        if (utf8_)
+            Send(mx::Cp437ToUtf8(bytes));
+        else
+            Send(bytes);
     }
 
   private:
+    ssize_t SendSome(std::string_view b) override { return write(out_, b.data(), b.size()); }
+
     int in_, out_;
     bool utf8_;
-    bool raw_ = false;
-    bool lost_ = false;
-    Utf8Keys keys_;
+    mx::Utf8ToCp437 keys_;
 };
 
-class SocketLine : public Line {
+class SocketLine final : public DescriptorLine {
   public:
     SocketLine(int fd, int local_fd, bool local_utf8)
-        : fd_(fd), local_fd_(local_fd), local_utf8_(local_utf8) {
-        if (local_fd_ >= 0 && isatty(local_fd_)) {
-            MakeRaw(local_fd_);
-            raw_ = true;
-        }
-    }
-    ~SocketLine() override { Restore(); }
+        : DescriptorLine(fd, local_fd), fd_(fd), local_fd_(local_fd), local_utf8_(local_utf8) {}
 
     void Read(std::string& out, std::chrono::milliseconds wait) override {
         if (Lost()) return;
         pollfd p[2] = {{fd_, POLLIN, 0}, {local_fd_, POLLIN, 0}};
         const int n = poll(p, local_fd_ >= 0 ? 2 : 1, static_cast<int>(wait.count()));
         if (n <= 0) return;
-        if (local_fd_ >= 0 && p[1].revents) ReadLocal(out);
+        // The sysop's keys on the local console count as the caller's; a closed console
+        // leaves the caller on.
+        if (local_fd_ >= 0 && p[1].revents &&
+            !ReadKeys(local_fd_, out, local_utf8_ ? &local_keys_ : nullptr))
+            local_fd_ = -1;
         if (p[0].revents == 0) return;
         if (p[0].revents & POLLNVAL) {
             lost_ = true;
@@ -219,45 +157,18 @@ class SocketLine : public Line {
             lost_ = true;
     }
 
-    void Write(std::string_view bytes) override {
-        if (Lost()) return;
-        const std::string data = TelnetFilter::Escape(bytes);
-        const int fd = fd_;
-        if (!WriteFully(fd, data, [fd](std::string_view b) {
-                return send(fd, b.data(), b.size(), MSG_NOSIGNAL);
-            })) {
-            lost_ = true;
-        }
-    }
-
-    bool Lost() const override { return lost_ || g_hangup; }
-    void Restore() override {
-        if (raw_) PutTtyBack();
-        raw_ = false;
-    }
+    void Write(std::string_view bytes) override { Send(TelnetFilter::Escape(bytes)); }
 
   private:
-    // The sysop's keys on the local console count as the caller's.
-    void ReadLocal(std::string& out) {
-        char buf[256];
-        const ssize_t n = read(local_fd_, buf, sizeof buf);
-        if (n > 0) {
-            if (local_utf8_)
-                local_keys_.Feed(std::string_view(buf, n), out);
-            else
-                out.append(buf, n);
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-            local_fd_ = -1;  // the console closed; the caller goes on
-        }
+    ssize_t SendSome(std::string_view b) override {
+        return send(fd_, b.data(), b.size(), MSG_NOSIGNAL);
     }
 
     int fd_;
     int local_fd_;
     bool local_utf8_;
-    bool raw_ = false;
-    bool lost_ = false;
     TelnetFilter telnet_;
-    Utf8Keys local_keys_;
+    mx::Utf8ToCp437 local_keys_;
 };
 
 }  // namespace
@@ -334,4 +245,4 @@ bool HangupSeen() {
     return g_hangup;
 }
 
-}  // namespace kit
+}  // namespace mx::kit

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kit {
+namespace mx::kit {
 
 class Line {
   public:
@@ -55,4 +55,4 @@ class TelnetFilter {
     State state_ = State::kData;
 };
 
-}  // namespace kit
+}  // namespace mx::kit

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "common/console.hpp"
+#include "common/errors.hpp"
 #include "common/text.hpp"
 #include "door/kit/kit.hpp"
 
-namespace kit {
+namespace mx::kit {
 
 namespace {
 
@@ -37,6 +38,28 @@ int ReadCount(const std::string& option, const char* value, int low, int high) {
                            std::to_string(high),
                        1);
     return static_cast<int>(n);
+}
+
+// The caller's line the caller names; the local console beside a socket caller gets
+// the status line.
+std::unique_ptr<Line> OpenLine(const CallerInfo& caller, KitOptions& kit_options,
+                               bool console_utf8) {
+    switch (caller.line) {
+        case LineKind::kLocal:
+            return MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, console_utf8);
+        case LineKind::kStdio:
+            return MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, false);
+        case LineKind::kSocket:
+            if (isatty(STDOUT_FILENO)) {  // the sysop's console beside the caller
+                kit_options.status_line = true;
+                kit_options.status_fd = STDOUT_FILENO;
+                kit_options.status_utf8 = console_utf8;
+            }
+            return MakeSocketLine(caller.socket_fd, isatty(STDIN_FILENO) ? STDIN_FILENO : -1,
+                                  console_utf8);
+    }
+
+    return nullptr;
 }
 
 const char* kLineNames[] = {"local console", "stdin/stdout", "socket"};
@@ -105,7 +128,7 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
     if (cl.version) throw KitError(options.program + " " + options.version, 0);
 
     auto log = std::make_shared<KitLog>(options.log_name);
-    Session session = LocalSession();
+    CallerInfo caller = LocalCallerInfo();
     std::string found;
     if (!cl.local) {
         found = FindDropFile(cl.drop_path, cl.node);
@@ -116,15 +139,15 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
             throw KitError(message, 1);
         }
         try {
-            session = ReadDropFile(found);
-            ResolveSerialPort(session, CanCarryCaller(STDIN_FILENO));
+            caller = ReadDropFile(found);
+            ResolveSerialPort(caller, CanCarryCaller(STDIN_FILENO));
         } catch (const DropFileError& e) {
             const std::string message = std::string("ERROR: ") + e.what();
             log->Write(message);
             throw KitError(message, 1);
         }
     }
-    if (cl.node > 0) session.node = cl.node;
+    if (cl.node > 0) caller.node = cl.node;
 
     InstallSignals();
     const bool console_utf8 = mx::Console::DetectOptions(STDOUT_FILENO).utf8;
@@ -132,47 +155,37 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
     kit_options.inactivity = cl.inactivity;
     kit_options.program = options.program + " " + options.version;
     std::unique_ptr<Line> line;
-    if (session.line == LineKind::kSocket && !IsSocket(session.socket_fd)) {
-        session.warnings.push_back("handle " + std::to_string(session.socket_fd) +
-                                   " is not an open socket; using stdin/stdout");
-        session.line = LineKind::kStdio;
+    if (caller.line == LineKind::kSocket && !IsSocket(caller.socket_fd)) {
+        caller.warnings.push_back("handle " + std::to_string(caller.socket_fd) +
+                                  " is not an open socket; using stdin/stdout");
+        caller.line = LineKind::kStdio;
     }
-    switch (session.line) {
-        case LineKind::kLocal:
-            line = MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, console_utf8);
-            break;
-        case LineKind::kStdio:
-            line = MakeStdioLine(STDIN_FILENO, STDOUT_FILENO, false);
-            break;
-        case LineKind::kSocket:
-            if (isatty(STDOUT_FILENO)) {  // the sysop's console beside the caller
-                kit_options.status_line = true;
-                kit_options.status_fd = STDOUT_FILENO;
-                kit_options.status_utf8 = console_utf8;
-            }
-            line = MakeSocketLine(session.socket_fd, isatty(STDIN_FILENO) ? STDIN_FILENO : -1,
-                                  console_utf8);
-            break;
+    try {
+        line = OpenLine(caller, kit_options, console_utf8);
+    } catch (const mx::FileError& e) {  // a terminal that refuses raw mode
+        const std::string message = std::string("ERROR: ") + e.what();
+        log->Write(message);
+        throw KitError(message, 1);
     }
 
     if (cl.debug) {
         log->Write("start: " + kit_options.program + ", drop file " +
-                   (cl.local ? std::string("none (local)") : found) + ", kind " + session.kind);
-        for (const auto& [name, value] : session.fields)
+                   (cl.local ? std::string("none (local)") : found) + ", kind " + caller.kind);
+        for (const auto& [name, value] : caller.fields)
             log->Write("  " + name + " = \"" + value + "\"");
-        std::string summary = "caller \"" + session.caller_name + "\", graphics " +
-                              std::to_string(session.graphics_mode) + ", " +
-                              std::to_string(session.minutes_left) + " minutes, node " +
-                              std::to_string(session.node) + ", line ";
-        summary += kLineNames[static_cast<int>(session.line)];
-        if (session.line == LineKind::kSocket)
-            summary.append(1, ' ').append(std::to_string(session.socket_fd));
+        std::string summary = "caller \"" + caller.caller_name + "\", graphics " +
+                              std::to_string(caller.graphics_mode) + ", " +
+                              std::to_string(caller.minutes_left) + " minutes, node " +
+                              std::to_string(caller.node) + ", line ";
+        summary += kLineNames[static_cast<int>(caller.line)];
+        if (caller.line == LineKind::kSocket)
+            summary.append(1, ' ').append(std::to_string(caller.socket_fd));
         log->Write(summary);
     }
-    for (const std::string& w : session.warnings) log->Write("warning: " + w);
+    for (const std::string& w : caller.warnings) log->Write("warning: " + w);
 
-    return std::make_unique<Kit>(std::move(session), std::move(line),
+    return std::make_unique<Kit>(std::move(caller), std::move(line),
                                  std::make_unique<SteadyMonoClock>(), kit_options, log);
 }
 
-}  // namespace kit
+}  // namespace mx::kit

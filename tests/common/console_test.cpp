@@ -100,20 +100,6 @@ TEST(Console, Cp437ShowsAsUtf8WhenTheLocaleWantsIt) {
     EXPECT_EQ(Cp437ToUtf8("\x9B\xE1\xF8\xFE A"), "¢ß°■ A");
 }
 
-TEST(Console, EveryHighByteHasItsOwnCharacter) {
-    for (int b = 0; b < 256; ++b) {
-        char32_t cp = Cp437CodePoint(static_cast<unsigned char>(b));
-        if (b >= 128) {
-            EXPECT_GE(cp, 0xA0u) << "byte " << b;
-        }
-        // Typed characters come back as their bytes; the house glyph is not typed as DEL.
-        if (b >= 32 && b != 127) {
-            EXPECT_EQ(Cp437FromCodePoint(cp), std::optional<unsigned char>(b)) << "byte " << b;
-        }
-    }
-    EXPECT_EQ(Cp437FromCodePoint(U'€'), std::nullopt);
-}
-
 TEST(Console, WithoutUtf8HighBytesPassAndControlsBecomeBlanks) {
     EXPECT_EQ(Output(kPlain, [](Console& c) { c.Print("\xC4\x82\x1b\x07x"); }), "\xC4\x82  x");
 }

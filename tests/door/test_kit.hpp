@@ -8,22 +8,20 @@
 #include <string_view>
 #include <vector>
 
-#include "door/kit/kit.hpp"
-#include "door/kit/script_line.hpp"
+#include "tests/support/test_kit.hpp"
 
 namespace mx::test {
 
 class TestKit final : public kit::DoorKit {
     // First, so they exist before output refers to the line.
-    kit::ScriptLine* line_ = nullptr;
-    std::unique_ptr<kit::Kit> kit_;
+    ScriptedKit kit_;
 
   public:
     explicit TestKit(std::string caller = "Jo Smith", int graphics = 1)
-        : kit_(kit::MakeTestKit(line_, std::move(caller), graphics)), output(line_->output()) {}
+        : kit_(MakeTestKit(std::move(caller), graphics)), output(kit_.line->output()) {}
 
-    void Type(std::string_view keys) { line_->Push(keys); }
-    long ticks() const { return kit_->ticks_delayed(); }
+    void Type(std::string_view keys) { kit_.line->Push(keys); }
+    long ticks() const { return kit_.clock->TicksSlept(); }
 
     const std::string& output;        // everything sent to the caller
     std::vector<std::size_t> clears;  // where in output each ClearScreen began

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,9 +15,9 @@
 
 namespace {
 
-using kit::DropFileError;
-using kit::LineKind;
-using kit::Session;
+using mx::kit::CallerInfo;
+using mx::kit::DropFileError;
+using mx::kit::LineKind;
 using mx::test::TempDir;
 
 // Lines joined with CR LF (as DOS BBSs write them).
@@ -205,7 +208,7 @@ class GoodDropFile : public ::testing::TestWithParam<GoodCase> {};
 TEST_P(GoodDropFile, GivesCallerGraphicsTimeAndNode) {
     const GoodCase& c = GetParam();
     TempDir dir;
-    const Session s = kit::ReadDropFile(dir.Write(c.file, c.bytes));
+    const CallerInfo s = mx::kit::ReadDropFile(dir.Write(c.file, c.bytes));
     EXPECT_EQ(s.caller_name, c.name);
     EXPECT_EQ(s.graphics_mode, c.graphics);
     EXPECT_EQ(s.minutes_left, c.minutes);
@@ -258,7 +261,7 @@ TEST_P(BadDropFile, FailsNamingFileAndLine) {
     TempDir dir;
     const std::string path = dir.Write(c.file, c.bytes);
     try {
-        kit::ReadDropFile(path);
+        mx::kit::ReadDropFile(path);
         FAIL() << "no error for " << c.file;
     } catch (const DropFileError& e) {
         const std::string message = e.what();
@@ -310,19 +313,19 @@ TEST_P(SerialPort, IsNotedWithItsLine) {
     const SerialCase& c = GetParam();
     TempDir dir;
     const std::string path = dir.Write(c.file, c.bytes);
-    Session s = kit::ReadDropFile(path);
+    CallerInfo s = mx::kit::ReadDropFile(path);
     EXPECT_EQ(s.serial_port, c.port);
     if (c.port.empty()) return;
     EXPECT_EQ(s.serial_where, path + ": " + c.where);
 
-    Session on_stdio = s;
-    kit::ResolveSerialPort(on_stdio, true);
+    CallerInfo on_stdio = s;
+    mx::kit::ResolveSerialPort(on_stdio, true);
     EXPECT_EQ(on_stdio.line, LineKind::kStdio);
     ASSERT_FALSE(on_stdio.warnings.empty());
     EXPECT_NE(on_stdio.warnings.back().find(c.port + "; the caller is taken on stdin/stdout"),
               std::string::npos);
     try {
-        kit::ResolveSerialPort(s, false);
+        mx::kit::ResolveSerialPort(s, false);
         FAIL() << "no error for " << c.file << " without a caller on stdin";
     } catch (const DropFileError& e) {
         EXPECT_EQ(
@@ -353,8 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DropFile, MailerHandOffGivesUnknownWithItsMinutes) {
     TempDir dir;
-    Session s = kit::ReadDropFile(dir.Write("DOBBS.BAT", Dos({"EXEBBS 9600 1 120 /ARQ"})));
-    kit::ResolveSerialPort(s, true);
+    CallerInfo s = mx::kit::ReadDropFile(dir.Write("DOBBS.BAT", Dos({"EXEBBS 9600 1 120 /ARQ"})));
+    mx::kit::ResolveSerialPort(s, true);
     EXPECT_EQ(s.caller_name, "Unknown");
     EXPECT_EQ(s.minutes_left, 120);
     EXPECT_EQ(s.graphics_mode, 1);
@@ -367,25 +370,25 @@ TEST(DropFile, BinaryGarbageNeverCrashes) {
     for (int i = 0; i < 300; ++i) junk += static_cast<char>((i * 37) & 0xFF);
     for (const char* name : {"DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF", "CHAIN.TXT", "CALLINFO.BBS",
                              "SFDOORS.DAT", "PCBOARD.SYS", "DOBBS.BAT"}) {
-        EXPECT_THROW(kit::ReadDropFile(dir.Write(name, junk)), DropFileError) << name;
-        EXPECT_THROW(kit::ReadDropFile(dir.Write(name, "")), DropFileError) << name;
+        EXPECT_THROW(mx::kit::ReadDropFile(dir.Write(name, junk)), DropFileError) << name;
+        EXPECT_THROW(mx::kit::ReadDropFile(dir.Write(name, "")), DropFileError) << name;
     }
 }
 
 TEST(DropFile, Door32SocketHandleAndCommTypeZeroIsStdio) {
     TempDir dir;
-    Session s =
-        kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(With(With(kDoor32, 1, "2"), 2, "5"))));
+    CallerInfo s =
+        mx::kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(With(With(kDoor32, 1, "2"), 2, "5"))));
     EXPECT_EQ(s.line, LineKind::kSocket);
     EXPECT_EQ(s.socket_fd, 5);
     // type 0 is stdio whatever stale number line 2 holds
     for (const char* handle : {"17", "-1", "", "none"}) {
-        s = kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(With(kDoor32, 2, handle))));
+        s = mx::kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(With(kDoor32, 2, handle))));
         EXPECT_EQ(s.line, LineKind::kStdio) << handle;
     }
-    EXPECT_THROW(
-        kit::ReadDropFile(dir.Write("DOOR32.SYS", Unix(With(With(kDoor32, 1, "2"), 2, "none")))),
-        DropFileError);
+    EXPECT_THROW(mx::kit::ReadDropFile(
+                     dir.Write("DOOR32.SYS", Unix(With(With(kDoor32, 1, "2"), 2, "none")))),
+                 DropFileError);
 }
 
 TEST(DropFile, FieldsAreRecordedOnceForTheDebugDump) {
@@ -394,7 +397,7 @@ TEST(DropFile, FieldsAreRecordedOnceForTheDebugDump) {
          {std::tuple<const char*, std::string, const char*, const char*>{
               "DOOR32.SYS", Unix(kDoor32), "line 9 (minutes left)", "45"},
           {"CALLINFO.BBS", Dos(kCallinfo), "line 35 (node)", "2"}}) {
-        const Session s = kit::ReadDropFile(dir.Write(file, bytes));
+        const CallerInfo s = mx::kit::ReadDropFile(dir.Write(file, bytes));
         int found = 0;
         for (const auto& [name, got] : s.fields)
             if (name == field) {
@@ -406,13 +409,13 @@ TEST(DropFile, FieldsAreRecordedOnceForTheDebugDump) {
 }
 
 TEST(DropFile, KindIsKnownByNameInAnyCase) {
-    EXPECT_EQ(kit::DropFileKind("/bbs/node3/door32.sys"), "DOOR32.SYS");
-    EXPECT_EQ(kit::DropFileKind("Door.Sys"), "DOOR.SYS");
-    EXPECT_EQ(kit::DropFileKind("DORINFO0.DEF"), "DORINFO");
-    EXPECT_EQ(kit::DropFileKind("dorinfoa.def"), "DORINFO");
-    EXPECT_EQ(kit::DropFileKind("DORINFO.DEF"), "");
-    EXPECT_EQ(kit::DropFileKind("sfdoors.dat"), "SFDOORS.DAT");
-    EXPECT_EQ(kit::DropFileKind("USERS.DAT"), "");
+    EXPECT_EQ(mx::kit::DropFileKind("/bbs/node3/door32.sys"), "DOOR32.SYS");
+    EXPECT_EQ(mx::kit::DropFileKind("Door.Sys"), "DOOR.SYS");
+    EXPECT_EQ(mx::kit::DropFileKind("DORINFO0.DEF"), "DORINFO");
+    EXPECT_EQ(mx::kit::DropFileKind("dorinfoa.def"), "DORINFO");
+    EXPECT_EQ(mx::kit::DropFileKind("DORINFO.DEF"), "");
+    EXPECT_EQ(mx::kit::DropFileKind("sfdoors.dat"), "SFDOORS.DAT");
+    EXPECT_EQ(mx::kit::DropFileKind("USERS.DAT"), "");
 }
 
 TEST(DropFile, FoundInADirectoryOrInTheOtherCase) {
@@ -420,19 +423,20 @@ TEST(DropFile, FoundInADirectoryOrInTheOtherCase) {
     const std::string door32 = dir.Write("door32.sys", Unix(kDoor32));
     dir.Write("DORINFO1.DEF", Dos(kDorinfo));
     dir.Write("notes.txt", "x");
-    EXPECT_EQ(kit::FindDropFile(dir.path()), door32);  // DOOR32.SYS is taken first
-    EXPECT_EQ(kit::ReadDropFile(kit::FindDropFile(dir / "DOOR32.SYS")).caller_name, "Jane Doe");
-    EXPECT_EQ(kit::FindDropFile(dir / "CHAIN.TXT"), "");
-    EXPECT_EQ(kit::FindDropFile(dir / "notes.txt"), "");
+    EXPECT_EQ(mx::kit::FindDropFile(dir.path()), door32);  // DOOR32.SYS is taken first
+    EXPECT_EQ(mx::kit::ReadDropFile(mx::kit::FindDropFile(dir / "DOOR32.SYS")).caller_name,
+              "Jane Doe");
+    EXPECT_EQ(mx::kit::FindDropFile(dir / "CHAIN.TXT"), "");
+    EXPECT_EQ(mx::kit::FindDropFile(dir / "notes.txt"), "");
     TempDir empty;
-    EXPECT_EQ(kit::FindDropFile(empty.path()), "");
+    EXPECT_EQ(mx::kit::FindDropFile(empty.path()), "");
     // one DORINFOn.DEF per node in a shared directory: the node's own, else the first
     TempDir nodes;
     const std::string first = nodes.Write("DORINFO1.DEF", Dos(kDorinfo));
     const std::string third = nodes.Write("dorinfo3.def", Dos(kDorinfo));
-    EXPECT_EQ(kit::FindDropFile(nodes.path(), 3), third);
-    EXPECT_EQ(kit::FindDropFile(nodes.path(), 2), first);
-    EXPECT_EQ(kit::FindDropFile(nodes.path()), first);
+    EXPECT_EQ(mx::kit::FindDropFile(nodes.path(), 3), third);
+    EXPECT_EQ(mx::kit::FindDropFile(nodes.path(), 2), first);
+    EXPECT_EQ(mx::kit::FindDropFile(nodes.path()), first);
 }
 
 TEST(DropFile, TimeLeftIsMadeSane) {
@@ -440,11 +444,12 @@ TEST(DropFile, TimeLeftIsMadeSane) {
         long given;
         int minutes;
     };
-    for (const Case c : {Case{45, 45}, Case{0, kit::kNoTimeMinutes}, Case{-10, kit::kNoTimeMinutes},
-                         Case{255, 255}, Case{1, 1}, Case{3, 3}, Case{2700, 45},
-                         Case{32719, kit::kMaxMinutes}, Case{1000, kit::kMaxMinutes}}) {
+    for (const Case c :
+         {Case{45, 45}, Case{0, mx::kit::kNoTimeMinutes}, Case{-10, mx::kit::kNoTimeMinutes},
+          Case{255, 255}, Case{1, 1}, Case{3, 3}, Case{2700, 45}, Case{32719, mx::kit::kMaxMinutes},
+          Case{1000, mx::kit::kMaxMinutes}}) {
         std::vector<std::string> warnings;
-        EXPECT_EQ(kit::SaneMinutes(c.given, &warnings), c.minutes) << c.given;
+        EXPECT_EQ(mx::kit::SaneMinutes(c.given, &warnings), c.minutes) << c.given;
         EXPECT_EQ(warnings.empty(), c.given == c.minutes) << c.given;
     }
 }
@@ -454,17 +459,38 @@ TEST(DropFile, SecondsLeftAreNotTakenForSecondsTwice) {
         long seconds;
         int minutes;
     };
-    for (const Case c : {Case{2700, 45}, Case{90000, kit::kMaxMinutes},
-                         Case{32767, kit::kMaxMinutes}, Case{0, kit::kNoTimeMinutes},
-                         Case{-60, kit::kNoTimeMinutes}, Case{59, 1}, Case{150, 2}}) {
+    for (const Case c : {Case{2700, 45}, Case{90000, mx::kit::kMaxMinutes},
+                         Case{32767, mx::kit::kMaxMinutes}, Case{0, mx::kit::kNoTimeMinutes},
+                         Case{-60, mx::kit::kNoTimeMinutes}, Case{59, 1}, Case{150, 2}}) {
         std::vector<std::string> warnings;
-        EXPECT_EQ(kit::SaneMinutesFromSeconds(c.seconds, &warnings), c.minutes) << c.seconds;
+        EXPECT_EQ(mx::kit::SaneMinutesFromSeconds(c.seconds, &warnings), c.minutes) << c.seconds;
         EXPECT_EQ(warnings.empty(), c.seconds / 60 == c.minutes) << c.seconds;
     }
     TempDir dir;
-    EXPECT_EQ(
-        kit::ReadDropFile(dir.Write("CHAIN.TXT", Dos(With(kChain, 16, "  90000.00")))).minutes_left,
-        kit::kMaxMinutes);
+    EXPECT_EQ(mx::kit::ReadDropFile(dir.Write("CHAIN.TXT", Dos(With(kChain, 16, "  90000.00"))))
+                  .minutes_left,
+              mx::kit::kMaxMinutes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DropFile, OneThatCannotBeReadSaysWhy) {
+    TempDir dir;
+    const std::string missing = dir / "DOOR32.SYS";
+    const std::string folder = dir / "DOOR.SYS";
+    std::filesystem::create_directory(folder);  // a read fails even as root
+    for (const auto& [path, why] :
+         {std::pair{missing, "cannot open " + missing + ": " + std::strerror(ENOENT)},
+          std::pair{folder, "cannot read " + folder + ": " + std::strerror(EISDIR)}}) {
+        try {
+            mx::kit::ReadDropFile(path);
+            ADD_FAILURE() << path;
+        } catch (const DropFileError& e) {
+            EXPECT_EQ(std::string(e.what()), why);
+        }
+    }
 }
 
 }  // namespace

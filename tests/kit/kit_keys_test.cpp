@@ -2,8 +2,12 @@
 // inactivity), over a scripted line and a clock that only the test moves.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "door/kit/kit.hpp"
-#include "door/kit/script_line.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/test_kit.hpp"
 #include "tests/support/vt_screen.hpp"
 
 namespace {
@@ -11,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using mx::test::VtScreen;
 
-std::vector<std::string> AllKeys(kit::Kit& k) {
+std::vector<std::string> AllKeys(mx::kit::Kit& k) {
     std::vector<std::string> keys;
     while (!k.CarrierLost()) {
         std::string key = k.PollKey();
@@ -29,20 +33,17 @@ TEST(Keys, ExtendedKeysAreOneKeyAndEnterIsOneKey) {
     const std::vector<std::string> expected = {"a",         "\x1b[A", "\x1bOP", "\r",       "\r",
                                                "\r",        "b",      "\r",     "\x1b[15~", "\x1b",
                                                "\x1b[1;5C", "\x7f",   "c"};
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, script);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, script);
     EXPECT_EQ(AllKeys(*k), expected);
 }
 
 TEST(Keys, LoneEscAtTheEndIsAnEscKey) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "x\x1b");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "x\x1b");
     EXPECT_EQ(AllKeys(*k), (std::vector<std::string>{"x", "\x1b"}));
 }
 
 TEST(Keys, PollKeyReturnsEmptyAndCarrierLostAtEndOfInput) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "q");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "q");
     EXPECT_EQ(k->PollKey(), "q");
     EXPECT_FALSE(k->CarrierLost());  // the last key is still the caller's
     EXPECT_EQ(k->PollKey(), "");
@@ -69,8 +70,8 @@ TEST_P(Field, TypesEditsAndEnds) {
 }
 
 void CheckField(const FieldCase& c, int graphics) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", graphics, c.keys);
+    auto k = mx::test::MakeTestKit("Jane Doe", graphics, c.keys);
+    mx::test::ScriptLine* line = k.line;
     k->ClearScreen();
     k->MoveCursor(5, 1);
     k->SetColour(14, 0);
@@ -116,100 +117,122 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldCarrier, WatchedCarrierLossEndsTheProgram) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "abc");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "abc");
     k->WatchCarrier(true);
     try {
         k->InputField("> ", 15, 0, 20);
         FAIL() << "InputField returned";
-    } catch (const kit::DoorExit& e) {
-        EXPECT_EQ(e.status, kit::kExitCarrierLost);
+    } catch (const mx::kit::DoorExit& e) {
+        EXPECT_EQ(e.status, mx::kit::kExitCarrierLost);
     }
 }
 
 TEST(FieldCarrier, UnwatchedCarrierLossReturnsWhatWasTyped) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "abc");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "abc");
     EXPECT_EQ(k->InputField("> ", 15, 0, 20), "abc");
     EXPECT_TRUE(k->CarrierLost());
 }
 
 TEST(Limits, InactivityEndsTheProgramWithANotice) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1, "ab");
+    auto k = mx::test::MakeTestKit("Jane Doe", 1, "ab");
+    mx::test::ScriptLine* line = k.line;
     EXPECT_EQ(k->PollKey(), "a");
-    k->manual_clock()->Advance(299s);
+    k.clock->Advance(299s);
     EXPECT_EQ(k->PollKey(), "b");  // a key resets the watch
-    k->manual_clock()->Advance(299s);
+    k.clock->Advance(299s);
     line->Push("c");
     EXPECT_EQ(k->PollKey(), "c");
-    k->manual_clock()->Advance(300s);
+    k.clock->Advance(300s);
     try {
         k->PollKey();
         FAIL() << "no time-out";
-    } catch (const kit::DoorExit& e) {
-        EXPECT_EQ(e.status, kit::kExitInactivity);
+    } catch (const mx::kit::DoorExit& e) {
+        EXPECT_EQ(e.status, mx::kit::kExitInactivity);
     }
-    EXPECT_NE(line->output().find(kit::kInactivityNotice), std::string::npos);
+    EXPECT_NE(line->output().find(mx::kit::kInactivityNotice), std::string::npos);
 }
 
 TEST(Limits, TimeLimitEndsTheProgramEvenInsideAField) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
+    mx::test::ScriptLine* line = k.line;
     // 30 minutes of keys, one every 4 minutes
     for (int i = 0; i < 7; ++i) {
         line->Push("k");
         EXPECT_EQ(k->PollKey(), "k");
-        k->manual_clock()->Advance(4min);
+        k.clock->Advance(4min);
     }
     line->Push("ab");
-    k->manual_clock()->Advance(2min);
+    k.clock->Advance(2min);
     try {
         k->InputField("> ", 15, 0, 20);
         FAIL() << "no time limit";
-    } catch (const kit::DoorExit& e) {
-        EXPECT_EQ(e.status, kit::kExitTimeLimit);
+    } catch (const mx::kit::DoorExit& e) {
+        EXPECT_EQ(e.status, mx::kit::kExitTimeLimit);
     }
-    EXPECT_NE(line->output().find(kit::kTimeLimitNotice), std::string::npos);
+    EXPECT_NE(line->output().find(mx::kit::kTimeLimitNotice), std::string::npos);
 }
 
 TEST(Limits, DelayTicksIsRecordedNotSlept) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
     k->DelayTicks(162);
     k->DelayTicks(36);
-    EXPECT_EQ(k->ticks_delayed(), 198);
-    EXPECT_EQ(k->manual_clock()->Now(), 0ms);
+    EXPECT_EQ(k.clock->TicksSlept(), 198);
+    EXPECT_EQ(k.clock->Now(), 0ms);
 }
 
 TEST(Limits, RealDelayTicksSleepsOnTheGivenClock) {
-    auto clock = std::make_unique<kit::ManualClock>();
-    kit::ManualClock* c = clock.get();
-    kit::Kit k(kit::LocalSession(), std::make_unique<kit::ScriptLine>(), std::move(clock), {});
+    auto clock = std::make_unique<mx::test::ManualClock>();
+    mx::test::ManualClock* c = clock.get();
+    mx::kit::Kit k(mx::kit::LocalCallerInfo(), std::make_unique<mx::test::ScriptLine>(),
+                   std::move(clock), {});
     k.DelayTicks(91);  // 5 seconds at 18.2 a second
     EXPECT_EQ(c->Now(), 5000ms);
 }
 
 TEST(Exit, ExitDoorResetsColoursAndThrowsStatusZero) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
+    mx::test::ScriptLine* line = k.line;
     k->SetColour(12, 4);
     line->ClearOutput();
     try {
         k->ExitDoor();
-    } catch (const kit::DoorExit& e) {
+    } catch (const mx::kit::DoorExit& e) {
         EXPECT_EQ(e.status, 0);
     }
     EXPECT_EQ(line->output(), "\x1b[0m");
 }
 
 TEST(Status, NoStatusLineWithoutALocalConsole) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
+    mx::test::ScriptLine* line = k.line;
     k->SetStatusLabel(24, "MURALIX 1.1");
     k->ShowLocalCursor(false);
     EXPECT_EQ(line->output(), "");
     EXPECT_TRUE(k->status_labels().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KitLog, LinesEndInCrLfAndAFailureIsSaidOnceOnStderr) {
+    mx::test::TempDir dir;
+    mx::kit::KitLog log(dir / "MXKIT.LOG");
+    log.Write("one");
+    log.Write("two");
+    const std::string text = dir.Read("MXKIT.LOG");  // "mm-dd-yyyy hh:mm:ss one" CR LF
+    ASSERT_EQ(text.size(), 50u) << text;
+    EXPECT_EQ(text.substr(20, 5), "one\r\n");
+    EXPECT_EQ(text.substr(45), "two\r\n");
+
+    const std::string nowhere = dir / "gone/MXKIT.LOG";
+    mx::kit::KitLog lost(nowhere);
+    testing::internal::CaptureStderr();
+    lost.Write("first");
+    lost.Write("second");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot open " + nowhere + ": " + std::strerror(ENOENT) + "\n");
+    EXPECT_EQ(lost.lines().size(), 2u) << "still kept in memory";
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include "door/kit/kit.hpp"
 
 int main(int argc, char** argv) {
-    std::unique_ptr<kit::Kit> k;
+    std::unique_ptr<mx::kit::Kit> k;
     try {
-        k = kit::StartKit(argc, argv, {"KITPROBE", "0.1", "MXKIT.LOG"});
-    } catch (const kit::KitError& e) {
+        k = mx::kit::StartKit(argc, argv, {"KITPROBE", "0.1", "MXKIT.LOG"});
+    } catch (const mx::kit::KitError& e) {
         (e.status() == 0 ? std::cout : std::cerr) << e.what() << "\n";
         return e.status();
     }
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
             }
             k->SendText("[" + key + "]");
         }
-    } catch (const kit::DoorExit& e) {
+    } catch (const mx::kit::DoorExit& e) {
         k->Restore();
         return e.status;
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/kit/kit.hpp"
-#include "door/kit/script_line.hpp"
+#include "tests/support/test_kit.hpp"
 #include "tests/support/vt_screen.hpp"
 
 namespace {
@@ -17,7 +17,11 @@ struct Mode {
 
 class KitScreen : public ::testing::TestWithParam<Mode> {
   protected:
-    void SetUp() override { kit_ = kit::MakeTestKit(line_, "Jane Doe", GetParam().graphics); }
+    void SetUp() override {
+        mx::test::ScriptedKit k = mx::test::MakeTestKit("Jane Doe", GetParam().graphics);
+        line_ = k.line;
+        kit_ = std::move(k.kit);
+    }
     void Show(VtScreen& screen) {
         if (GetParam().graphics >= 2)
             screen.FeedAvatar(line_->output());
@@ -25,8 +29,8 @@ class KitScreen : public ::testing::TestWithParam<Mode> {
             screen.Feed(line_->output());
         line_->ClearOutput();
     }
-    kit::ScriptLine* line_ = nullptr;
-    std::unique_ptr<kit::Kit> kit_;
+    mx::test::ScriptLine* line_ = nullptr;
+    std::unique_ptr<mx::kit::Kit> kit_;
 };
 
 TEST_P(KitScreen, TextAndColoursLandWhereTheyAreSent) {
@@ -138,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(Graphics, KitScreen, ::testing::Values(Mode{1, "Ansi"},
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KitOutput, PlainModeSendsNoEscapes) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 0);
+    auto k = mx::test::MakeTestKit("Jane Doe", 0);
+    mx::test::ScriptLine* line = k.line;
     k->ClearScreen();
     k->SetColour(12, 1);
     k->MoveCursor(5, 5);
@@ -150,8 +154,8 @@ TEST(KitOutput, PlainModeSendsNoEscapes) {
 }
 
 TEST(KitOutput, AnsiClearScreenResetsAttributesFirst) {
-    kit::ScriptLine* line = nullptr;
-    auto k = kit::MakeTestKit(line, "Jane Doe", 1);
+    auto k = mx::test::MakeTestKit("Jane Doe", 1);
+    mx::test::ScriptLine* line = k.line;
     k->ClearScreen();
     EXPECT_EQ(line->output(), "\x1b[0m\x1b[2J\x1b[H");
 }

@@ -19,6 +19,7 @@
 
 #include "door/kit/kit.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_kit.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ std::string ReadUntil(int fd, std::string_view wanted = {}, std::chrono::millise
 }
 
 // Keys until the carrier is seen lost or the time is up.
-std::vector<std::string> KeysUntilLost(kit::Kit& k, std::chrono::milliseconds limit = 5s) {
+std::vector<std::string> KeysUntilLost(mx::kit::Kit& k, std::chrono::milliseconds limit = 5s) {
     std::vector<std::string> keys;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!k.CarrierLost() && std::chrono::steady_clock::now() < end) {
@@ -60,15 +61,6 @@ std::vector<std::string> KeysUntilLost(kit::Kit& k, std::chrono::milliseconds li
         if (!key.empty()) keys.push_back(key);
     }
     return keys;
-}
-
-std::unique_ptr<kit::Kit> KitOver(std::unique_ptr<kit::Line> line) {
-    kit::Session s;
-    s.kind = "TEST";
-    s.caller_name = "Jane Doe";
-    s.line = kit::LineKind::kStdio;
-    return std::make_unique<kit::Kit>(s, std::move(line), std::make_unique<kit::SteadyMonoClock>(),
-                                      kit::KitOptions{});
 }
 
 TEST(Telnet, CommandsAreStrippedEvenWhenSplitByteByByte) {
@@ -83,22 +75,22 @@ TEST(Telnet, CommandsAreStrippedEvenWhenSplitByteByByte) {
     const std::string data(
         "abcd\xff"
         "e");
-    kit::TelnetFilter whole;
+    mx::kit::TelnetFilter whole;
     std::string out;
     whole.Feed(raw, out);
     EXPECT_EQ(out, data);
-    kit::TelnetFilter split;
+    mx::kit::TelnetFilter split;
     out.clear();
     for (char c : raw) split.Feed(std::string_view(&c, 1), out);
     EXPECT_EQ(out, data);
-    EXPECT_EQ(kit::TelnetFilter::Escape("x\xffy\xff"), "x\xff\xffy\xff\xff");
+    EXPECT_EQ(mx::kit::TelnetFilter::Escape("x\xffy\xff"), "x\xff\xffy\xff\xff");
 }
 
 TEST(SocketLine, TelnetKeysInDoubledIacOutCarrierLossOnClose) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    ASSERT_TRUE(kit::IsSocket(sv[0]));
-    auto k = KitOver(kit::MakeSocketLine(sv[0]));
+    ASSERT_TRUE(mx::kit::IsSocket(sv[0]));
+    auto k = mx::test::KitOver(mx::kit::MakeSocketLine(sv[0]));
 
     // an IAC DO split across two writes, CR NUL and CR LF as Enter
     WriteAll(sv[1], "a\xff");
@@ -122,7 +114,7 @@ TEST(SocketLine, SlowReaderOnANonBlockingSocketIsNoCarrierLoss) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
-    auto k = KitOver(kit::MakeSocketLine(sv[0]));
+    auto k = mx::test::KitOver(mx::kit::MakeSocketLine(sv[0]));
     const std::string screen(1 << 20, 'x');  // more than the socket buffers hold
     std::string got;
     std::thread reader([&] {
@@ -149,7 +141,7 @@ TEST(StdioLine, KeysInAnsiOutEndOfInputIsCarrierLoss) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    auto k = KitOver(kit::MakeStdioLine(in[0], out[1]));
+    auto k = mx::test::KitOver(mx::kit::MakeStdioLine(in[0], out[1]));
     WriteAll(in[1], "hi\r\n\x1b[B");
     k->SetColour(12, 1);
     k->SendLine("Hello");
@@ -169,7 +161,7 @@ TEST(StdioLine, BrokenPipeOnOutputIsCarrierLoss) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    auto k = KitOver(kit::MakeStdioLine(in[0], out[1]));
+    auto k = mx::test::KitOver(mx::kit::MakeStdioLine(in[0], out[1]));
     close(out[0]);
     k->SendText("lost");
     EXPECT_TRUE(k->CarrierLost());
@@ -421,7 +413,7 @@ TEST(LocalConsole, Cp437ShownAsUtf8AndUtf8KeysTakenAsCp437) {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    auto k = KitOver(kit::MakeStdioLine(in[0], out[1], true));
+    auto k = mx::test::KitOver(mx::kit::MakeStdioLine(in[0], out[1], true));
     k->SendText("\xDA\xC4\xBF a");
     EXPECT_EQ(ReadUntil(out[0], " a"), "\u250C\u2500\u2510 a");
     WriteAll(in[1], "\u00e9\u2591x");  // é and a light shade, then x
@@ -434,14 +426,15 @@ TEST(LocalConsole, StatusLineBesideASocketCaller) {
     int sv[2], console[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     ASSERT_EQ(pipe(console), 0);
-    kit::Session s;
+    mx::kit::CallerInfo s;
     s.caller_name = "Jane Doe";
     s.node = 3;
-    s.line = kit::LineKind::kSocket;
-    kit::KitOptions options;
+    s.line = mx::kit::LineKind::kSocket;
+    mx::kit::KitOptions options;
     options.status_line = true;
     options.status_fd = console[1];
-    kit::Kit k(s, kit::MakeSocketLine(sv[0]), std::make_unique<kit::ManualClock>(), options);
+    mx::kit::Kit k(s, mx::kit::MakeSocketLine(sv[0]), std::make_unique<mx::test::ManualClock>(),
+                   options);
     k.ClearScreen();
     k.SendText("hello");
     k.SetStatusLabel(24, "MURALIX 1.1");
@@ -459,7 +452,7 @@ TEST(LocalConsole, SysopKeysCountBesideTheSocketCaller) {
     int sv[2], keyboard[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     ASSERT_EQ(pipe(keyboard), 0);
-    auto k = KitOver(kit::MakeSocketLine(sv[0], keyboard[0]));
+    auto k = mx::test::KitOver(mx::kit::MakeSocketLine(sv[0], keyboard[0]));
     WriteAll(keyboard[1], "s");
     WriteAll(sv[1], "c");
     close(keyboard[1]);  // a closed console does not end the caller's visit
@@ -496,8 +489,8 @@ TEST(CommandLine, OptionsAndTheDropFile) {
         std::vector<std::string> args = c.args;
         std::vector<char*> argv{const_cast<char*>("door")};
         for (auto& a : args) argv.push_back(a.data());
-        const kit::CommandLine cl =
-            kit::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        const mx::kit::CommandLine cl =
+            mx::kit::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(cl.local, c.local) << c.path;
         EXPECT_EQ(cl.drop_path, c.path);
         EXPECT_EQ(cl.node, c.node) << c.path;
@@ -512,9 +505,9 @@ TEST(CommandLine, OptionsAndTheDropFile) {
         std::vector<char*> argv{const_cast<char*>("door")};
         for (auto& a : bad) argv.push_back(a.data());
         try {
-            kit::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+            mx::kit::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
             ADD_FAILURE() << bad[0];
-        } catch (const kit::KitError& e) {
+        } catch (const mx::kit::KitError& e) {
             EXPECT_EQ(e.status(), 1);
             EXPECT_EQ(std::string(e.what()).rfind("ERROR: ", 0), 0u);
         }

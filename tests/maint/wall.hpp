@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/records.hpp"
+#include "tests/support/records.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace mx::maint::test {
@@ -33,21 +34,8 @@ inline UserRecord User(const std::string& name, const std::string& last_date, ch
     return u;
 }
 
-template <typename Record>
-std::string Bytes(const std::vector<Record>& records) {
-    std::string out;
-    for (const Record& r : records) out += r.Encode();
-    return out;
-}
-
-template <typename Record>
-std::vector<Record> Records(const std::string& bytes) {
-    std::vector<Record> out;
-    for (std::size_t at = 0; at + Record::kSize <= bytes.size(); at += Record::kSize) {
-        out.push_back(Record::Decode(std::string_view(bytes).substr(at, Record::kSize)));
-    }
-    return out;
-}
+using mx::test::Bytes;
+using mx::test::Records;
 
 // A wall directory whose configuration puts data files and the log in itself.
 class Wall {

@@ -10,25 +10,13 @@
 #include <vector>
 
 #include "common/records.hpp"
+#include "tests/support/records.hpp"
 #include "tests/setup/tool_screen.hpp"
 
 namespace mx::setup::test {
 
-template <typename Record>
-std::string Bytes(const std::vector<Record>& records) {
-    std::string out;
-    for (const Record& r : records) out += r.Encode();
-    return out;
-}
-
-template <typename Record>
-std::vector<Record> Records(const std::string& bytes) {
-    std::vector<Record> out;
-    for (std::size_t at = 0; at + Record::kSize <= bytes.size(); at += Record::kSize) {
-        out.push_back(Record::Decode(std::string_view(bytes).substr(at, Record::kSize)));
-    }
-    return out;
-}
+using mx::test::Bytes;
+using mx::test::Records;
 
 // A gtest fixture around ToolScreen, with the wall's records and the checks the tools'
 // screen tests share.

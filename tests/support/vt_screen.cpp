@@ -8,15 +8,18 @@
 
 #include <stdexcept>
 
+#include "common/colours.hpp"
+
 namespace mx::test {
 
 namespace {
 
 constexpr uint32_t kHighBase = 0xE000;
 
-// ANSI colour index 0-7 -> PC colour number 0-7 (red and blue, yellow and cyan swap);
-// the swap is its own inverse, so the same table maps PC numbers to ANSI.
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// ANSI colour index 0-7 -> PC colour number 0-7: the PC-to-ANSI swap is its own inverse.
+constexpr int PcColour(int ansi_index) {
+    return AnsiColour(ansi_index);
+}
 
 void AppendUtf8(std::string& out, uint32_t cp) {
     out += static_cast<char>(0xE0 | (cp >> 12));
@@ -30,7 +33,7 @@ std::string AttrToAnsi(unsigned attr) {
     std::string s = "\x1b[0;";
     if (fg >= 8) s += "1;";
     if (attr & 0x80) s += "5;";
-    s += std::to_string(30 + kAnsiToPc[fg & 7]) + ";" + std::to_string(40 + kAnsiToPc[bg]) + "m";
+    s += std::to_string(30 + AnsiColour(fg)) + ";" + std::to_string(40 + AnsiColour(bg)) + "m";
     return s;
 }
 
@@ -146,8 +149,8 @@ int VtScreen::Foreground(int row, int column) const {
     if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.fg))
         return cell.attrs.bold ? 15 : 7;
     const int idx = cell.fg.indexed.idx;
-    if (idx < 8) return kAnsiToPc[idx] + (cell.attrs.bold ? 8 : 0);
-    if (idx < 16) return kAnsiToPc[idx - 8] + 8;
+    if (idx < 8) return PcColour(idx) + (cell.attrs.bold ? 8 : 0);
+    if (idx < 16) return PcColour(idx - 8) + 8;
     return idx;
 }
 
@@ -155,8 +158,8 @@ int VtScreen::Background(int row, int column) const {
     const VTermScreenCell cell = impl_->Cell(row, column);
     if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) || !VTERM_COLOR_IS_INDEXED(&cell.bg)) return 0;
     const int idx = cell.bg.indexed.idx;
-    if (idx < 8) return kAnsiToPc[idx];
-    if (idx < 16) return kAnsiToPc[idx - 8] + 8;
+    if (idx < 8) return PcColour(idx);
+    if (idx < 16) return PcColour(idx - 8) + 8;
     return idx;
 }
 

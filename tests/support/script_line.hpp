@@ -1,17 +1,5 @@
 // A scripted line for tests: the caller's keys are given up front, everything the kit
 // sends is kept. When the keys are used up the carrier is gone (end of input).
-//
-//   kit::ScriptLine* line = nullptr;
-//   auto k = kit::MakeTestKit(line, "Jane Doe");       // ANSI; pass 2 for AVATAR
-//   line->Push("hello\r");
-//   std::string typed = k->InputField("Name: ", 15, 1, 20);   // "hello"
-//   mx::test::VtScreen screen;
-//   screen.Feed(line->output());                       // FeedAvatar for AVATAR
-//   k->DelayTicks(162);                                // returns at once
-//   EXPECT_EQ(k->ticks_delayed(), 162);
-//
-// A test kit never sleeps, never reads the real clock and never touches a terminal;
-// its clock only moves when the test moves it (k->manual_clock()->Advance(...)).
 #pragma once
 
 #include <chrono>
@@ -21,9 +9,9 @@
 
 #include "door/kit/line.hpp"
 
-namespace kit {
+namespace mx::test {
 
-class ScriptLine final : public Line {
+class ScriptLine final : public kit::Line {
   public:
     explicit ScriptLine(std::string input = {}) : input_(std::move(input)) {}
 
@@ -46,4 +34,4 @@ class ScriptLine final : public Line {
     bool lost_ = false;
 };
 
-}  // namespace kit
+}  // namespace mx::test

@@ -1,7 +1,7 @@
 // The scripted test line: all waiting keys at once, end of input when none are left.
-#include "door/kit/script_line.hpp"
+#include "tests/support/script_line.hpp"
 
-namespace kit {
+namespace mx::test {
 
 void ScriptLine::Read(std::string& out, std::chrono::milliseconds) {
     if (lost_) return;
@@ -17,4 +17,4 @@ void ScriptLine::Write(std::string_view bytes) {
     if (!lost_) output_ += bytes;
 }
 
-}  // namespace kit
+}  // namespace mx::test
