@@ -7,9 +7,11 @@ namespace mx::ibbs {
 
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
                     const std::string& collection_path) {
-    const std::string packet = AttachablePath(run.config.data_path, PacketName(kind, number));
+    const std::string name = PacketName(kind, number);
+    const std::string packet = AttachablePath(run.config.data_path, name);
     const PreparedMessage message = PrepareMessage(run, packet, to);
-    const bool extend = FileExists(packet) && AttachPending(run.netmail.directory(), packet);
+    const bool extend = FileExists(packet) && (AttachPending(run.netmail.directory(), packet) ||
+                                               CopyAwaitsMailer(run.netmail.directory(), name));
     WriteWallPacket(packet, ReadWholeRecords(collection_path, QuoteRecord::kSize), extend);
     PostMessage(run, message);
 }

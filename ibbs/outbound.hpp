@@ -16,8 +16,8 @@ void RunOutbound(RunContext& run);
 
 // Fills the wall packet of the kind and number in the data directory from the collection
 // file and writes its message to the destination. A packet still pending (attached by a
-// message the tosser has not taken yet) grows; one already handed over is replaced, so
-// nothing is sent twice.
+// message the tosser has not taken yet, or its tosser's copy not yet sent by the mailer)
+// grows; one already handed over and sent is replaced, so nothing is sent twice.
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
                     const std::string& collection_path);
 

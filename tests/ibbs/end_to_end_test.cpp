@@ -271,6 +271,26 @@ TEST(IbbsOutbound, PendingPacketGrowsAndAHandedOverOneIsReplaced) {
     }
 }
 
+// A tosser that copies attaches into the netmail directory (crashmail with PACKETDIR
+// there) and a mailer that has not sent the copy yet: the next copy of the same name would
+// overwrite it, so the packet grows. Once the mailer has sent and removed it, the packet
+// is replaced.
+TEST(IbbsOutbound, TosserCopyNotYetSentKeepsThePacketPending) {
+    for (const bool copy_waiting : {true, false}) {
+        Board board(77);
+        const std::vector<QuoteRecord> handed_over = {Quote("waiting 1"), Quote("waiting 2")};
+        board.Write("data", "MXL00077.TBI", Bytes(handed_over));
+        if (copy_waiting) board.Write("netmail", "MXL00077.TBI", Bytes(handed_over));
+        board.Export({Quote("a")});
+        ASSERT_EQ(board.Run({"-IBBSOUT"}).status, 0);
+        const std::vector<std::string> expected =
+            copy_waiting ? std::vector<std::string>{"waiting 1", "waiting 2", "a"}
+                         : std::vector<std::string>{"a"};
+        EXPECT_EQ(Texts(Records<QuoteRecord>(board.Read("data", "MXL00077.TBI"))), expected)
+            << (copy_waiting ? "copy waiting" : "copy sent");
+    }
+}
+
 TEST(IbbsOutbound, NodeOrPathThatCannotTravelStopsTheJob) {
     struct Case {
         const char* what;
