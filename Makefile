@@ -1,10 +1,10 @@
-# Entry points: make, make test, make bench, make run, make install PREFIX=...
+# Entry points: make, make test, make bench, make run, make network-demo, make install PREFIX=...
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build configure test bench run install clean deps
+.PHONY: all build configure test bench run network-demo install clean deps
 
 all: build
 
@@ -25,6 +25,10 @@ bench: deps build
 
 run: deps build
 	@bash scripts/run-demo $(BUILD)
+
+# A co-ordinator and three boards exchanging quotes over crashmail and binkd, narrated.
+network-demo: deps build
+	@bash scripts/network-demo $(BUILD)
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
+#include <chrono>
+#include <thread>
 
 #include "common/text.hpp"
 #include "tests/network/star.hpp"
@@ -99,7 +100,10 @@ TEST(StarNetwork, QuotesTravelTheStarAndEachRoundSendsOnlyWhatIsNew) {
     a.Scan();
     std::vector<Delivery> early = a.Poll(hub);
     // A second packet of the same name reaches the hub before it merged the first: binkd
-    // stores it as MXL00002.TBI.1.
+    // stores it as MXL00002.TBI.1. Of the same size and made within a second of the
+    // first, binkd would take it for the first ("already have") and the sender would
+    // drop it; a board's events are minutes apart, so the test waits two seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     a.Door("Al Other", PostKeys({"Alpha twice"}), "Al Other posts one line");
     c.Door("Cid Caller", PostKeys({"Charlie says hi"}), "Cid Caller posts one line");
     std::vector<Delivery> round2 = net.Round();
@@ -154,6 +158,7 @@ TEST(StarNetwork, QuotesTravelTheStarAndEachRoundSendsOnlyWhatIsNew) {
 TEST(StarNetwork, ACallerTwittedOnOneBoardIsTwittedWhereverTheLineArrives) {
     StarNetwork net;
     Board& b = net.board("B");
+    net.timeline().Note("Rude Dude has an account on every board; B twits bad words");
     b.Write("wall", "MURALIX.BAD", "darn\r\n");
     for (Board* board : net.all()) {
         board->Door("Rude Dude", board->spec().auto_twit ? "\r\rQ" : "\rQ",
@@ -165,6 +170,7 @@ TEST(StarNetwork, ACallerTwittedOnOneBoardIsTwittedWhereverTheLineArrives) {
     ASSERT_NE(FindUser(b.Users(), "Rude Dude"), nullptr);
     EXPECT_EQ(FindUser(b.Users(), "Rude Dude")->twit_flag, 'Y');
 
+    net.timeline().Note("One round carries the twitted line to the hub, A and C");
     net.Round();
     for (Board* board : {&net.hub(), &net.board("A"), &net.board("C")}) {
         const UserRecord* user = FindUser(board->Users(), "Rude Dude");
@@ -191,6 +197,7 @@ TEST(StarNetwork, TheLockoutAndTheNodeListReachEveryBoard) {
     }
     a.Write("ibbs", "MXL-NODE.DAT", old_list);
 
+    net.timeline().Note("The hub sends its node list and its lockout list to every board");
     hub.Ibbs("-NODELIST");
     hub.Ibbs("-LOCKOUT");
     hub.Scan();
