@@ -57,6 +57,10 @@ bool AttachPending(const std::string& directory, const std::string& packet_path)
 // overwrite it, so the packet is still pending.
 bool CopyAwaitsMailer(const std::string& directory, std::string_view packet_name);
 
+// A message is written under this name in the netmail directory before it takes its
+// number.
+inline constexpr std::string_view kMessageScratchName = "MXL-MSG.NEW";
+
 class NetmailWriter {
   public:
     explicit NetmailWriter(std::string directory) : directory_(std::move(directory)) {}

@@ -94,7 +94,7 @@ inline Outcome RunIbbs(const std::string& directory, const std::vector<std::stri
         ::dup2(err, 2);
         ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
         ::unsetenv("FAKETIME");
-        std::vector<std::string> words = {"faketime", when, MURALIX_BIN_DIR "/mxl-ibbs"};
+        std::vector<std::string> words = {"faketime", "-f", when, MURALIX_BIN_DIR "/mxl-ibbs"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
