@@ -18,6 +18,7 @@ deps:
 	@bash scripts/install-deps
 
 test: deps build
+	@bash scripts/clean-faketime
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: deps build
