@@ -29,6 +29,14 @@ class Decoder {
     }
     std::uint8_t Byte() { return static_cast<std::uint8_t>(bytes_[pos_++]); }
     char Char() { return bytes_[pos_++]; }
+    std::uint16_t Word() { return static_cast<std::uint16_t>(Int16()); }
+    // A NUL-padded text: up to its first NUL within width.
+    std::string Zstring(std::size_t width) {
+        std::string out = Text(width);
+        std::size_t nul = out.find('\0');
+        if (nul != std::string::npos) out.resize(nul);
+        return out;
+    }
 
   private:
     std::string bytes_;
@@ -54,6 +62,14 @@ class Encoder {
     }
     Encoder& Char(char value) {
         bytes_ += value;
+        return *this;
+    }
+    Encoder& Word(std::uint16_t value) { return Int16(static_cast<std::int16_t>(value)); }
+    // Padded with NUL bytes to width, or cut to width.
+    Encoder& Zstring(std::string_view text, std::size_t width) {
+        std::string field(text.substr(0, width));
+        field.resize(width, '\0');
+        bytes_ += field;
         return *this;
     }
     std::string Done(std::size_t size) {
@@ -220,6 +236,46 @@ ConfigRecord ConfigRecord::Defaults() {
     r.bbs_name = "BBS Name";
     r.backdrop_number = 1;
     return r;
+}
+
+LockoutRecord LockoutRecord::Decode(std::string_view bytes) {
+    Decoder d(bytes, kSize);
+    LockoutRecord r;
+    r.name = d.Text(35);
+    return r;
+}
+
+std::string LockoutRecord::Encode() const {
+    return Encoder(kSize).Text(name, 35).Done(kSize);
+}
+
+NetmailHeader NetmailHeader::Decode(std::string_view bytes) {
+    Decoder d(bytes, kSize);
+    NetmailHeader h;
+    h.from_name = d.Zstring(36);
+    h.to_name = d.Zstring(36);
+    h.subject = d.Zstring(kSubjectWidth);
+    h.date_time = d.Zstring(20);
+    for (std::uint16_t* field : {&h.times_read, &h.dest_node, &h.orig_node, &h.cost, &h.orig_net,
+                                 &h.dest_net, &h.dest_zone, &h.orig_zone, &h.dest_point,
+                                 &h.orig_point, &h.reply_to, &h.attributes, &h.next_reply}) {
+        *field = d.Word();
+    }
+    return h;
+}
+
+std::string NetmailHeader::Encode() const {
+    Encoder e(kSize);
+    e.Zstring(from_name, 36)
+        .Zstring(to_name, 36)
+        .Zstring(subject, kSubjectWidth)
+        .Zstring(date_time, 20);
+    for (std::uint16_t field :
+         {times_read, dest_node, orig_node, cost, orig_net, dest_net, dest_zone, orig_zone,
+          dest_point, orig_point, reply_to, attributes, next_reply}) {
+        e.Word(field);
+    }
+    return e.Done(kSize);
 }
 
 }  // namespace mx

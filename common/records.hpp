@@ -35,6 +35,7 @@ struct UserRecord {
 struct QuoteRecord {
     static constexpr std::size_t kSize = 143;
     static constexpr std::size_t kPostedByOffset = 62, kPostedByWidth = 35;
+    static constexpr std::size_t kAuthorTwittedOffset = 131;
     std::string text;  // 60
     std::int16_t colour = 7;
     std::string posted_by;  // 35
@@ -119,5 +120,44 @@ inline bool FlagIsOn(std::uint8_t flag) {
 inline bool FlagIsNotOff(std::uint8_t flag) {
     return flag != ConfigRecord::kOff;
 }
+
+// A lockout-packet record, 35 bytes: one line of the lockout list.
+struct LockoutRecord {
+    static constexpr std::size_t kSize = 35;
+    std::string name;  // 35, blank-padded
+
+    static LockoutRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
+// The 190-byte header of a FidoNet stored message (*.MSG). Texts are NUL-padded and
+// the numbers unsigned 16-bit, little-endian.
+struct NetmailHeader {
+    static constexpr std::size_t kSize = 190;
+    static constexpr std::size_t kSubjectWidth = 72;
+    static constexpr std::uint16_t kPrivate = 0x0001, kCrash = 0x0002, kSent = 0x0008,
+                                   kFileAttached = 0x0010, kKillSent = 0x0080, kLocal = 0x0100;
+    std::string from_name;  // 36
+    std::string to_name;    // 36
+    std::string subject;    // 72
+    std::string date_time;  // 20, "DD Mon YY  HH:MM:SS" and a NUL
+    std::uint16_t times_read = 0;
+    std::uint16_t dest_node = 0;
+    std::uint16_t orig_node = 0;
+    std::uint16_t cost = 0;
+    std::uint16_t orig_net = 0;
+    std::uint16_t dest_net = 0;
+    std::uint16_t dest_zone = 0;
+    std::uint16_t orig_zone = 0;
+    std::uint16_t dest_point = 0;
+    std::uint16_t orig_point = 0;
+    std::uint16_t reply_to = 0;
+    std::uint16_t attributes = 0;
+    std::uint16_t next_reply = 0;
+
+    // Text fields decode up to their first NUL.
+    static NetmailHeader Decode(std::string_view bytes);
+    std::string Encode() const;
+};
 
 }  // namespace mx

@@ -25,11 +25,4 @@ void AppendQuote(const std::string& wall_path, const std::string& export_path,
     mx::AppendRecord(export_path, mx::QuoteRecord::kSize, bytes, mx::CountRule::kRounded);
 }
 
-WallReader::WallReader(const std::string& path)
-    : file_(path, mx::QuoteRecord::kSize), count_(file_.RoundedCount()) {}
-
-mx::QuoteRecord WallReader::Read(std::size_t number) const {
-    return mx::QuoteRecord::Decode(file_.Read(number));
-}
-
 }  // namespace mx::door

@@ -8,6 +8,7 @@
 
 #include "common/files.hpp"
 #include "common/records.hpp"
+#include "common/wall_reader.hpp"
 
 namespace mx::door {
 
@@ -21,17 +22,7 @@ mx::QuoteRecord MakeQuote(std::string_view text, int colour, std::string_view po
 void AppendQuote(const std::string& wall_path, const std::string& export_path,
                  const mx::QuoteRecord& quote);
 
-// The wall opened for reading single records; only the records shown are read.
-class WallReader {
-  public:
-    explicit WallReader(const std::string& path);
-    std::size_t count() const { return count_; }
-    mx::QuoteRecord Read(std::size_t number) const;
-    void Close() { file_.Close(); }
-
-  private:
-    mx::RecordFile file_;
-    std::size_t count_;
-};
+// The wall read by record number from its newest line back.
+using mx::WallReader;
 
 }  // namespace mx::door

@@ -7,19 +7,11 @@
 #include "common/text.hpp"
 #include "common/user_file.hpp"
 #include "common/wall_files.hpp"
+#include "common/wall_view.hpp"
 
 namespace mx::door {
 
 namespace {
-
-struct Backdrop {
-    int number;
-    std::string_view file;
-    int background;
-};
-constexpr Backdrop kBackdrops[] = {
-    {1, "1.SCN", 7}, {2, "2.SCN", 6}, {3, "3.SCN", 7}, {4, "4.SCN", 7}, {5, "5.SCN", 6},
-};
 
 struct ScreenBlock {
     std::string_view file;
@@ -41,13 +33,10 @@ Settings SettingsFrom(const mx::ConfigRecord& config) {
     s.bbs_name = mx::TrimRight(config.bbs_name);
     s.auto_twit = mx::FlagIsNotOff(config.auto_twit_flag);
     s.multiline = mx::FlagIsOn(config.multiline_flag);
-    const Backdrop* chosen = &kBackdrops[0];
-    for (const auto& b : kBackdrops) {
-        if (b.number == config.backdrop_number) chosen = &b;
-    }
-    s.backdrop_number = chosen->number;
-    s.backdrop_file = std::string(chosen->file);
-    s.backdrop_background = chosen->background;
+    const mx::Backdrop& chosen = mx::BackdropFor(config.backdrop_number);
+    s.backdrop_number = chosen.number;
+    s.backdrop_file = std::string(chosen.file);
+    s.backdrop_background = chosen.background;
     return s;
 }
 
@@ -65,10 +54,6 @@ std::string Spaced(std::string_view text) {
     out += text;
     out += ' ';
     return out;
-}
-
-int ShownColour(int colour) {
-    return colour >= 0 && colour <= 15 ? colour : 7;
 }
 
 Session::Session(kit::DoorKit& kit, const mx::Clock& clock, std::string dir,

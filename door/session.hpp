@@ -15,6 +15,7 @@
 #include "common/files.hpp"
 #include "common/records.hpp"
 #include "common/text_log.hpp"
+#include "common/wall_view.hpp"
 #include "door/kit/door_kit.hpp"
 
 namespace mx::door {
@@ -51,8 +52,8 @@ using Diagnostics = std::function<void(const std::string& line)>;
 // Screen files and the fixed number of bytes the door sends of each.
 std::size_t ScreenBlockSize(std::string_view screen_file);
 
-// A stored colour as it may be drawn: 0 to 15, anything else 7.
-int ShownColour(int colour);
+// The colour a stored number is drawn in, as every screen of the wall draws it.
+using mx::ShownColour;
 // The text with one blank before and one after, as the door's cells are drawn.
 std::string Spaced(std::string_view text);
 

@@ -86,13 +86,6 @@ void DrawMenu(Session& session, const Page& page) {
 
 }  // namespace
 
-std::string ShortAuthor(std::string_view posted_by) {
-    const std::string name = mx::TrimRight(posted_by);
-    const auto blank = name.find(' ');
-    if (blank == std::string::npos) return name;
-    return name.substr(0, blank + 2);
-}
-
 WallChoice ShowWall(Session& session) {
     auto& kit = session.kit();
     for (;;) {  // each turn starts the wall again from its newest line

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/wall_view.hpp"
+
 namespace mx::door {
 
 class Session;
@@ -15,7 +17,7 @@ enum class WallChoice { kAddGraffiti, kTwitNotice };
 // Shows the wall from its newest line and runs its menu.
 WallChoice ShowWall(Session& session);
 
-// The author shown beside a line: the first word, the blank and the next letter.
-std::string ShortAuthor(std::string_view posted_by);
+// The author shown beside a post.
+using mx::ShortAuthor;
 
 }  // namespace mx::door

@@ -1,5 +1,4 @@
 // mx-maint: the nightly maintenance of the wall, run in the wall directory.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 
 #include "common/clock.hpp"
 #include "common/console.hpp"
+#include "common/descriptors.hpp"
 #include "common/files.hpp"
 #include "common/wall_files.hpp"
 #include "maint/run.hpp"
@@ -21,20 +21,6 @@ constexpr std::string_view kUsage =
     "databases and rebuilds the top-twits list. Progress goes to MURALIX.LOG.\n"
     "Any other argument is ignored, so an event line that passes some still runs.\n"
     "Exit status: 0 after a complete run, 1 when it stopped on a failure.\n";
-
-// An event may start the run with stdin, stdout or stderr closed: the first file the
-// run opens would then take that number and receive the screen lines. /dev/null holds
-// the place instead.
-void HoldStandardDescriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1) continue;
-        int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null_fd >= 0 && null_fd != fd) {
-            ::dup2(null_fd, fd);
-            ::close(null_fd);
-        }
-    }
-}
 
 }  // namespace
 
@@ -52,7 +38,7 @@ int main(int argc, char** argv) {
         // The nightly run reads no command line: whatever an event passes is left alone.
     }
 
-    HoldStandardDescriptors();
+    mx::HoldStandardDescriptors();
     mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));
     try {
         mx::SystemClock clock;

@@ -59,8 +59,8 @@ class Program {
             }
             if (::chdir(dir.c_str()) != 0) ::_exit(126);
             ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
-            std::vector<char*> argv{const_cast<char*>("faketime"), const_cast<char*>(kToday),
-                                    const_cast<char*>(program.c_str())};
+            std::vector<char*> argv{const_cast<char*>("faketime"), const_cast<char*>("-f"),
+                                    const_cast<char*>(kToday), const_cast<char*>(program.c_str())};
             for (auto& arg : args) argv.push_back(arg.data());
             argv.push_back(nullptr);
             ::execvp("faketime", argv.data());

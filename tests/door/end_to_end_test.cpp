@@ -59,7 +59,7 @@ class DoorProgramTest : public ::testing::Test {
             if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
             ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
             const std::string program = std::string(MURALIX_BIN_DIR) + "/muralix";
-            ::execlp("faketime", "faketime", "1998-03-07 21:07:45", program.c_str(),
+            ::execlp("faketime", "faketime", "-f", "1998-03-07 21:07:45", program.c_str(),
                      drop_argument.c_str(), nullptr);
             ::_exit(127);
         }

@@ -45,7 +45,7 @@ Outcome RunMaint(const std::string& directory, const std::string& when,
         const char* program = MURALIX_BIN_DIR "/mx-maint";
         // faketime itself needs a standard output; the closed-output run goes without.
         if (stdout_closed) ::execl(program, program, argument, nullptr);
-        ::execlp("faketime", "faketime", when.c_str(), program, argument, nullptr);
+        ::execlp("faketime", "faketime", "-f", when.c_str(), program, argument, nullptr);
         ::_exit(127);
     }
     Outcome outcome;

@@ -40,7 +40,7 @@ class Utility {
             ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
             const char* program = MURALIX_BIN_DIR "/mx-utils";
             if (when != nullptr) {
-                ::execlp("faketime", "faketime", when, program, nullptr);
+                ::execlp("faketime", "faketime", "-f", when, program, nullptr);
             } else {
                 ::execl(program, program, nullptr);
             }

@@ -1,0 +1,24 @@
+// The outbound job of a board: the export file's quotes go through the collection file
+// into the board's wall packet for the co-ordinator, announced by netmail.
+#pragma once
+
+#include <string>
+
+#include "ibbs/netmail.hpp"
+#include "ibbs/packets.hpp"
+#include "ibbs/run_context.hpp"
+
+namespace mx::ibbs {
+
+// The outbound job; on the co-ordinator it goes on with the co-ordinator outbound job
+// after the message scan.
+void RunOutbound(RunContext& run);
+
+// Fills the wall packet of the kind and number in the data directory from the collection
+// file and writes its message to the destination. A packet still pending (attached by a
+// message the tosser has not taken yet) grows; one already handed over is replaced, so
+// nothing is sent twice.
+void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
+                    const std::string& collection_path);
+
+}  // namespace mx::ibbs

@@ -1,0 +1,118 @@
+#include "ibbs/packets.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/files.hpp"
+#include "common/records.hpp"
+#include "common/text.hpp"
+#include "ibbs/job_error.hpp"
+
+namespace mx::ibbs {
+
+namespace {
+
+struct Template {
+    std::string_view prefix;
+    std::string_view extension;
+};
+
+Template TemplateOf(PacketKind kind) {
+    switch (kind) {
+        case PacketKind::kWallToCoordinator:
+            return {"MXL", ".TBI"};
+        case PacketKind::kWallToBoard:
+            return {"MXL", ".TBO"};
+        case PacketKind::kNodeList:
+            return {"MXN", ".TBO"};
+        case PacketKind::kLockout:
+            return {"MXB", ".TBO"};
+    }
+    return {"MXL", ".TBO"};
+}
+
+// The tosser reads at most this much of a subject as one file name.
+constexpr std::size_t kLongestAttachPath = 71;
+
+}  // namespace
+
+std::string PacketName(PacketKind kind, long number) {
+    Template t = TemplateOf(kind);
+    if (number < 0 || number > 99999) {
+        throw JobError("node number " + std::to_string(number) + " does not fit the " +
+                       std::string(t.prefix) + "00000" + std::string(t.extension) +
+                       " packet name (0 to 99999)");
+    }
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05ld", number);
+    return std::string(t.prefix) + digits + std::string(t.extension);
+}
+
+std::string AttachablePath(std::string_view directory, std::string_view name) {
+    std::filesystem::path path(FilePath(directory, name));
+    std::string full = std::filesystem::absolute(path).lexically_normal().string();
+    if (full.size() > kLongestAttachPath) {
+        throw JobError("the packet path " + full + " is longer than " +
+                       std::to_string(kLongestAttachPath) +
+                       " characters: the tosser cannot attach it");
+    }
+    if (full.find_first_of(" ,") != std::string::npos) {
+        throw JobError("the packet path " + full +
+                       " holds a blank or a comma: the tosser cannot attach it");
+    }
+    return full;
+}
+
+bool ReceivedPacketPresent(const std::string& path, std::uint64_t min_bytes) {
+    if (!FileExists(path)) return false;
+    if (FileSize(path) >= min_bytes) return true;
+    DeleteFile(path);
+    return false;
+}
+
+std::string CountText(std::uint64_t file_length, std::size_t record_length) {
+    if (file_length % record_length == 0) {
+        return NumberText(static_cast<long>(file_length / record_length));
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, " %.7g",
+                  static_cast<double>(file_length) / static_cast<double>(record_length));
+    return text;
+}
+
+std::string ReadWholeRecords(const std::string& path, std::size_t record_length) {
+    if (!FileExists(path)) return {};
+    RecordFile file(path, record_length, RecordFile::Mode::kReadOnly);
+    std::string records;
+    file.ReadMany(1, file.CutCount(), records);
+    file.Close();
+    return records;
+}
+
+void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
+    std::string temporary = path + ".new-" + std::to_string(::getpid());
+    try {
+        RecordFile out(temporary, 1);
+        out.Truncate(0);
+        if (!bytes.empty()) out.WriteMany(1, bytes);
+        out.Close();
+        ReplaceFile(temporary, path);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+void WriteWallPacket(const std::string& packet_path, std::string_view records, bool extend) {
+    if (!extend) {
+        ReplaceWithBytes(packet_path, records);
+        return;
+    }
+    RecordFile packet(packet_path, QuoteRecord::kSize);
+    if (!records.empty()) packet.WriteMany(packet.CutCount() + 1, records);
+    packet.Close();
+}
+
+}  // namespace mx::ibbs

@@ -1,0 +1,55 @@
+// Packet files: their names, the scratch files the jobs build them in, writing,
+// testing and removing them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mx::ibbs {
+
+// Scratch files in the IBBS directory.
+inline constexpr std::string_view kCollectionName = "MXL-IBBS.TMP";
+inline constexpr std::string_view kLockoutScratchName = "MXL-LOCK.TMP";
+inline constexpr std::string_view kNodeScratchName = "MXL-NODE.TMP";
+
+enum class PacketKind {
+    kWallToCoordinator,  // MXL00000.TBI, numbered by the sender
+    kWallToBoard,        // MXL00000.TBO, numbered by the receiver
+    kNodeList,           // MXN00000.TBO
+    kLockout,            // MXB00000.TBO
+};
+
+// The template with the number written right-aligned into its five digits. A number
+// that does not fit (negative, or above 99999) would corrupt the name: JobError.
+std::string PacketName(PacketKind kind, long number);
+
+// The full path a netmail subject names for a packet written into directory: absolute
+// and normalised, as the file system knows it. A path the tosser cannot carry (longer
+// than 71 characters, or holding a blank or a comma, which separate the file names of
+// an attach subject) throws JobError naming it.
+std::string AttachablePath(std::string_view directory, std::string_view name);
+
+// A received packet counts as absent below min_bytes; an absent one is deleted so no
+// empty file stays. True when it is there to be merged.
+bool ReceivedPacketPresent(const std::string& path, std::uint64_t min_bytes);
+
+// A count of records as the status screen shows it: the exact quotient of the length
+// by the record length, with a leading blank ("  1.398601" style fractions for a file
+// that ends in a part record).
+std::string CountText(std::uint64_t file_length, std::size_t record_length);
+
+// The whole records of the file (a part record at the end is left out); nothing when it
+// is missing. Opened read-only.
+std::string ReadWholeRecords(const std::string& path, std::size_t record_length);
+
+// Puts bytes in place of whatever file is at path, in one atomic step (a new file
+// beside it, renamed over it), so a mailer never sees a half-written packet.
+void ReplaceWithBytes(const std::string& path, std::string_view bytes);
+
+// Writes records into a wall packet: after its whole records when extend is set (a
+// packet still waiting for the mailer grows), or as a new packet in place of the old.
+void WriteWallPacket(const std::string& packet_path, std::string_view records, bool extend);
+
+}  // namespace mx::ibbs

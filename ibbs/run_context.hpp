@@ -1,0 +1,62 @@
+// What every job of a run works with: the configuration and the values taken from it,
+// the clock, the log, the status screen, the netmail writer and the step code that a
+// failure reports.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/clock.hpp"
+#include "common/files.hpp"
+#include "common/records.hpp"
+#include "common/text.hpp"
+#include "ibbs/ibbs_log.hpp"
+#include "ibbs/job_error.hpp"
+#include "ibbs/netmail.hpp"
+#include "ibbs/status_screen.hpp"
+
+namespace mx::ibbs {
+
+struct RunContext {
+    RunContext(const ConfigRecord& record, const Clock& clock, IbbsLog& log, StatusScreen& screen,
+               std::string& step_code)
+        : config(record),
+          coordinator(FlagIsOn(record.coordinator_flag)),
+          own_address(TrimRight(record.own_address)),
+          route_address(TrimRight(record.route_address)),
+          clock(clock),
+          log(log),
+          screen(screen),
+          netmail(TrimRight(record.netmail_path)),
+          step_code(step_code) {}
+
+    // The step a failure from here on is reported with.
+    void Step(std::string_view code) { step_code = std::string(code); }
+
+    std::string WallFile(std::string_view name) const { return FilePath(config.wall_path, name); }
+    std::string DataFile(std::string_view name) const { return FilePath(config.data_path, name); }
+    std::string InboundFile(std::string_view name) const {
+        return FilePath(config.inbound_path, name);
+    }
+    // The processor's own files, in its current directory (the IBBS directory).
+    std::string LocalFile(std::string_view name) const { return LocalPath(name); }
+
+    ConfigRecord config;
+    bool coordinator;
+    std::string own_address;    // trailing blanks removed
+    std::string route_address;  // trailing blanks removed
+    const Clock& clock;
+    IbbsLog& log;
+    StatusScreen& screen;
+    NetmailWriter netmail;
+    std::string& step_code;
+};
+
+// The start line of a job: "Starting " + program + " in" + mode + "Mode".
+inline void LogStart(RunContext& run, std::string_view program, std::string_view mode) {
+    std::string line = "Starting ";
+    line.append(program).append(" in").append(mode).append("Mode");
+    run.log.Line(line);
+}
+
+}  // namespace mx::ibbs

@@ -1,0 +1,103 @@
+// The duplicate test through the index gives exactly what comparing each received
+// record with every wall record gives.
+#include "ibbs/wall_merge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "common/records.hpp"
+#include "common/text.hpp"
+#include "tests/ibbs/board.hpp"
+
+namespace mx::ibbs {
+namespace {
+
+// The record-by-record rule: the first 60 characters, trailing blanks removed, upper case.
+std::string TextKey(std::string_view record) {
+    return Upper(TrimRight(record.substr(0, 60)));
+}
+
+std::vector<std::string> NaiveMerge(std::vector<std::string> wall,
+                                    const std::vector<std::string>& packet) {
+    for (const std::string& q : packet) {
+        bool duplicate = false;
+        for (const std::string& w : wall) {
+            if (TextKey(w) == TextKey(q)) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (!duplicate) wall.push_back(q);
+    }
+    return wall;
+}
+
+// Texts drawn from a small alphabet so that near-misses are common: letters in both
+// cases, blanks inside and at the end, bytes above 127 (whose case never changes), NUL.
+std::string RandomText(std::mt19937& random) {
+    static const std::string alphabet = std::string("aAbBzZ{`@[ ") + "\x81\x9a\xe1" + '\0';
+    std::uniform_int_distribution<int> length(0, 4), pick(0, static_cast<int>(alphabet.size()) - 1);
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += alphabet[pick(random)];
+    if (random() % 3 == 0) text += std::string(random() % 5, ' ');
+    if (random() % 7 == 0) text = std::string(55, 'x') + text;  // differences past 60 too
+    return QuoteRecord{text, 7, "By", "At", 'N', "12-24-1999", 'N'}.Encode();
+}
+
+TEST(WallMerge, IndexGivesTheRecordByRecordResult) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 40; ++round) {
+        mx::test::TempDir dir;
+        std::vector<std::string> wall, packet;
+        for (int i = 0; i < 60; ++i) wall.push_back(RandomText(random));
+        for (int i = 0; i < 80; ++i) packet.push_back(RandomText(random));
+        std::string bytes;
+        for (const std::string& w : wall) bytes += w;
+        const std::string path = dir.Write("MURALIX.DAT", bytes);
+
+        std::size_t added = 0;
+        {
+            WallMerge merge(path);
+            EXPECT_EQ(merge.count(), wall.size());
+            for (const std::string& q : packet) added += merge.Add(q) ? 1 : 0;
+            merge.Close();
+        }
+        std::string expected;
+        for (const std::string& r : NaiveMerge(wall, packet)) expected += r;
+        ASSERT_EQ(dir.Read("MURALIX.DAT"), expected) << "round " << round;
+        EXPECT_EQ(wall.size() + added, expected.size() / QuoteRecord::kSize);
+    }
+}
+
+TEST(WallMerge, RecordsAreWrittenWhenTheMergeStopsOnAFailure) {
+    mx::test::TempDir dir;
+    const std::string path = dir.Write("MURALIX.DAT", "");
+    try {
+        WallMerge merge(path);
+        merge.Add(QuoteRecord{"first", 7, "", "", 'N', "", 'N'}.Encode());
+        throw std::runtime_error("the user file failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(dir.Read("MURALIX.DAT").size(), QuoteRecord::kSize);
+}
+
+TEST(WallMerge, WallWithAPartRecordCountsItByRounding) {
+    // 1 whole record and 100 bytes: the wall counts 2 (rounded), as the door does; the
+    // next record is record 3.
+    mx::test::TempDir dir;
+    std::string first = QuoteRecord{"first", 7, "", "", 'N', "", 'N'}.Encode();
+    const std::string path = dir.Write("MURALIX.DAT", first + first.substr(0, 100));
+    {
+        WallMerge merge(path);
+        EXPECT_EQ(merge.count(), 2u);
+        EXPECT_FALSE(merge.Add(first));
+        EXPECT_TRUE(merge.Add(QuoteRecord{"second", 7, "", "", 'N', "", 'N'}.Encode()));
+    }
+    std::string after = dir.Read("MURALIX.DAT");
+    ASSERT_EQ(after.size(), 3 * QuoteRecord::kSize);
+    EXPECT_EQ(TrimRight(QuoteRecord::Decode(after.substr(2 * QuoteRecord::kSize)).text), "second");
+}
+
+}  // namespace
+}  // namespace mx::ibbs

@@ -1,0 +1,145 @@
+// mx-web itself, run in a temporary wall directory: its command line, its one line on
+// success or failure, and a run that fails half way leaving the served files alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "tests/web/web_wall.hpp"
+
+namespace mx::web {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs mx-web in directory; file_limit, when not 0, caps the size of every file the
+// run writes (RLIMIT_FSIZE), so a write fails part way through a page.
+Outcome RunWeb(const std::string& directory, const std::vector<std::string>& args,
+               rlim_t file_limit = 0) {
+    mx::test::TempDir capture;
+    const std::string out_path = capture / "out", err_path = capture / "err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (file_limit != 0) {
+            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+            const rlimit limit{file_limit, file_limit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv;
+        const std::string program = MURALIX_BIN_DIR "/mx-web";
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = capture.Read("out");
+    outcome.err = capture.Read("err");
+    return outcome;
+}
+
+std::vector<QuoteRecord> ManyLines(int n) {
+    std::vector<QuoteRecord> quotes;
+    for (int i = 0; i < n; ++i) {
+        quotes.push_back(test::Quote("A line of the wall, number " + std::to_string(i), 8 + i % 8));
+    }
+    return quotes;
+}
+
+TEST(WebProgram, WritesThePagesAndSaysSoInOnePlainLine) {
+    test::WebWall wall(3);
+    wall.Quotes(ManyLines(5));
+    const Outcome run = RunWeb(wall.dir.path(), {"--lines", "2", "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "mx-web: 5 of 5 lines on 3 pages in out\n");  // not a terminal
+    EXPECT_EQ(run.err, "");
+    for (const char* name :
+         {"index.html", "page-2.html", "page-3.html", "wall.json", "style.css"}) {
+        EXPECT_TRUE(wall.dir.Exists(std::string("out/") + name)) << name;
+    }
+    // Nothing in the wall directory is written.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(wall.dir.path())) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"MURALIX.CFG", "MURALIX.DAT", "out"}));
+}
+
+TEST(WebProgram, HelpVersionAndBadCommandLines) {
+    test::WebWall wall(3);
+    Outcome help = RunWeb(wall.dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: mx-web [--lines N | --all] [--pages N] OUTDIR\n", 0), 0u);
+    Outcome version = RunWeb(wall.dir.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "mx-web " MURALIX_VERSION "\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string first_line;
+    } cases[] = {
+        {{}, "mx-web: the output directory is missing"},
+        {{"--lines", "0", "out"}, "mx-web: --lines needs a whole number from 1, not \"0\""},
+        {{"--lines=abc", "out"}, "mx-web: --lines needs a whole number from 1, not \"abc\""},
+        {{"--pages", "-1", "out"}, "mx-web: --pages needs a whole number from 1, not \"-1\""},
+        {{"out", "--lines"}, "mx-web: --lines needs a number"},
+        {{"--all", "--lines", "5", "out"}, "mx-web: --lines and --all exclude each other"},
+        {{"--colour", "out"}, "mx-web: unknown option --colour"},
+        {{"out", "other"}, "mx-web: one output directory only"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = RunWeb(wall.dir.path(), c.args);
+        EXPECT_EQ(run.status, 2) << c.first_line;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
+        EXPECT_NE(run.err.find("Usage: mx-web"), std::string::npos);
+        EXPECT_FALSE(wall.dir.Exists("out/index.html"));
+    }
+}
+
+TEST(WebProgram, AFailingRunKeepsThePreviousPagesAndNamesTheFile) {
+    test::WebWall wall(3);
+    wall.Quotes(ManyLines(3));
+    ASSERT_EQ(RunWeb(wall.dir.path(), {"out"}).status, 0);
+    const std::string index = wall.Out("index.html"), json = wall.Out("wall.json");
+    wall.Quotes(ManyLines(300));  // pages far larger than the limit below
+
+    const Outcome run = RunWeb(wall.dir.path(), {"--all", "out"}, 8000);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "mx-web: cannot write out/index.html: File too large\n");
+    EXPECT_EQ(wall.Out("index.html"), index);
+    EXPECT_EQ(wall.Out("wall.json"), json);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(wall.out)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"index.html", "style.css", "wall.json"}));
+
+    std::filesystem::remove(wall.dir / "MURALIX.CFG");
+    const Outcome missing = RunWeb(wall.dir.path(), {"out"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "mx-web: ./MURALIX.CFG is missing\n");
+    EXPECT_EQ(wall.Out("index.html"), index);
+}
+
+}  // namespace
+}  // namespace mx::web
