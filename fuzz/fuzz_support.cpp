@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +60,10 @@ const TempDir& FuzzWall() {
         const std::string config = FuzzConfig(dir.path()).Encode();
         dir.Write(kWallConfigName, config);
         dir.Write(kIbbsConfigName, config);
+        // The inter-BBS processor keeps its own files in the current directory; any
+        // stray relative name lands in the scratch wall too.
+        if (chdir(dir.path().c_str()) != 0)
+            FuzzFailure("chdir to the scratch wall", __FILE__, __LINE__);
         return &dir;
     }();
     return *wall;
@@ -106,5 +112,43 @@ std::string FuzzUsers() {
 FuzzMaintenance::FuzzMaintenance()
     : log(FuzzWall() / kWallLogName),
       run(FuzzConfig(FuzzWall().path()), DateText(FuzzToday()), log, console.console) {}
+
+namespace {
+
+ConfigRecord IbbsConfig(bool coordinator) {
+    ConfigRecord config = FuzzConfig(FuzzWall().path());
+    config.coordinator_flag = coordinator ? ConfigRecord::kOn : ConfigRecord::kOff;
+    return config;
+}
+
+}  // namespace
+
+FuzzIbbsRun::FuzzIbbsRun(bool coordinator)
+    : log(FuzzWall() / kIbbsLogName, clock),
+      run(IbbsConfig(coordinator), clock, log, screen, step_code) {}
+
+std::string FuzzNodeList() {
+    std::string bytes;
+    for (std::int16_t node : {3, 4, 5}) {
+        bytes += NodeRecord{1, 2, node, "Board " + std::to_string(node)}.Encode();
+    }
+    return bytes;
+}
+
+std::string FuzzQuotes(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        QuoteRecord quote;
+        quote.text = "Line " + std::to_string(i) + " of the wall";
+        quote.colour = static_cast<std::int16_t>(i % 16);
+        quote.posted_by = i % 2 == 0 ? "Ann Other" : "Jane Doe";
+        quote.posted_at = "Far Board";
+        quote.author_twitted = i % 3 == 0 ? 'Y' : 'N';
+        quote.posted_on = i % 5 == 0 ? "02-14-1998" : "03-01-1998";
+        quote.continuation = i % 4 == 1 ? 'Y' : 'N';
+        bytes += quote.Encode();
+    }
+    return bytes;
+}
 
 }  // namespace mx::test

@@ -14,6 +14,9 @@
 #include "common/records.hpp"
 #include "common/text_log.hpp"
 #include "door/session.hpp"
+#include "ibbs/ibbs_log.hpp"
+#include "ibbs/run_context.hpp"
+#include "ibbs/status_screen.hpp"
 #include "maint/run.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_kit.hpp"
@@ -83,5 +86,25 @@ struct FuzzMaintenance {
     TextLog log;
     maint::RunState run;
 };
+
+// An inter-BBS run's context over the scratch wall (which is also its IBBS, data,
+// netmail, inbound and log directory, and the current directory), as board 1:2/3 or as
+// the co-ordinator.
+struct FuzzIbbsRun {
+    explicit FuzzIbbsRun(bool coordinator);
+    FuzzConsole console;
+    FixedClock clock{FuzzToday()};
+    ibbs::IbbsLog log;
+    ibbs::StatusScreen screen{console.console};
+    std::string step_code = "ERROR:001";
+    ibbs::RunContext run;
+};
+
+// The compiled node list of the co-ordinator 1:2/3 and its boards 1:2/4 and 1:2/5.
+std::string FuzzNodeList();
+
+// Quote records: texts "Line 0 of the wall" on, one in three twitted, every fourth a
+// continuation.
+std::string FuzzQuotes(int count);
 
 }  // namespace mx::test
