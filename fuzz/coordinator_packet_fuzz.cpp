@@ -13,22 +13,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace mx;
     const test::TempDir& wall = test::FuzzWall();
     test::ResetFuzzWall();
-    wall.Write(kQuoteDatabaseName, test::FuzzQuotes(6));
+    const std::string before = test::FuzzQuotes(6);
+    const std::string packet = test::Bytes(data, size);
+    wall.Write(kQuoteDatabaseName, before);
     wall.Write(kUserDatabaseName, test::FuzzUsers());
     wall.Write(kNodeListName, test::FuzzNodeList());
-    wall.Write(ibbs::PacketName(ibbs::PacketKind::kWallToCoordinator, 4), test::Bytes(data, size));
+    wall.Write(ibbs::PacketName(ibbs::PacketKind::kWallToCoordinator, 4), packet);
     {
         test::FuzzIbbsRun inbound(true);
         ibbs::RunCoordinatorInbound(inbound.run);
     }
+    // The new texts go on the wall and into the queue, once each, in packet order.
     const std::string queued = wall.Read(kExportName);
-    MX_FUZZ_CHECK(queued.size() % QuoteRecord::kSize == 0);
-    MX_FUZZ_CHECK(wall.Read(kQuoteDatabaseName).size() == 6 * QuoteRecord::kSize + queued.size());
+    if (size >= 2) MX_FUZZ_CHECK(queued == test::ExpectedMerge(before, packet));
+    MX_FUZZ_CHECK(wall.Read(kQuoteDatabaseName) == before + queued);
     {
         test::FuzzIbbsRun outbound(true);
         ibbs::RunCoordinatorOutbound(outbound.run);
     }
-    // Board 5 gets what was queued; board 4 too (the co-ordinator sends every board all).
+    // Board 5 gets what was queued.
     const std::string sent = wall.Read(ibbs::PacketName(ibbs::PacketKind::kWallToBoard, 5));
     MX_FUZZ_CHECK(sent == queued);
     return 0;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/records.hpp"
+#include "common/text.hpp"
 #include "common/wall_files.hpp"
 #include "door/kit/kit.hpp"
 #include "door/kit/line.hpp"
@@ -51,19 +52,11 @@ class SocketCaller {
     std::thread drain_;
 };
 
-void PutWall(const test::TempDir& wall) {
-    std::string bytes;
-    for (int i = 0; i < 25; ++i) {
-        QuoteRecord quote;
-        quote.text = "Line " + std::to_string(i) + " of the wall";
-        quote.colour = static_cast<std::int16_t>(i % 16);
-        quote.posted_by = "Ann Other";
-        quote.posted_at = "Far Board";
-        quote.posted_on = "03-01-1998";
-        bytes += quote.Encode();
-    }
-    wall.Write(kQuoteDatabaseName, bytes);
+std::string PutWall(const test::TempDir& wall) {
+    const std::string quotes = test::FuzzQuotes(25);
+    wall.Write(kQuoteDatabaseName, quotes);
     wall.Write(kBadWordListName, "darn\r\nheck\r\n");
+    return quotes;
 }
 
 }  // namespace
@@ -71,7 +64,7 @@ void PutWall(const test::TempDir& wall) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const test::TempDir& wall = test::FuzzWall();
     test::ResetFuzzWall();
-    PutWall(wall);
+    const std::string quotes = PutWall(wall);
     SocketCaller caller(std::string_view(reinterpret_cast<const char*>(data), size));
 
     kit::CallerInfo info;
@@ -86,6 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         door::RunVisit(door_kit, clock, wall.path(), [](const std::string&) {});
     } catch (const kit::DoorExit&) {
+    }
+    // Whatever the caller typed: at most one user record (none when the carrier went at
+    // the title), and every saved line on the wall and
+    // in the export file alike, whole, at most 60 characters, in a colour offered.
+    MX_FUZZ_CHECK(wall.Read(kUserDatabaseName).size() % UserRecord::kSize == 0);
+    MX_FUZZ_CHECK(wall.Read(kUserDatabaseName).size() <= UserRecord::kSize);
+    const std::string saved = wall.Read(kExportName);
+    MX_FUZZ_CHECK(wall.Read(kQuoteDatabaseName) == quotes + saved);
+    MX_FUZZ_CHECK(saved.size() % QuoteRecord::kSize == 0);
+    for (std::size_t at = 0; at < saved.size(); at += QuoteRecord::kSize) {
+        const QuoteRecord line = QuoteRecord::Decode(saved.substr(at, QuoteRecord::kSize));
+        MX_FUZZ_CHECK(line.colour >= 8 && line.colour <= 15);
+        MX_FUZZ_CHECK(TrimRight(line.posted_by) == "Jane Doe");
     }
     return 0;
 }

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
+#include "common/text.hpp"
 #include "common/wall_files.hpp"
 #include "door/visit.hpp"
 
@@ -149,6 +151,19 @@ std::string FuzzQuotes(int count) {
         bytes += quote.Encode();
     }
     return bytes;
+}
+
+std::string ExpectedMerge(std::string_view wall, std::string_view packet) {
+    constexpr std::size_t kTextWidth = 60;
+    std::set<std::string> texts;
+    for (std::size_t at = 0; at + QuoteRecord::kSize <= wall.size(); at += QuoteRecord::kSize)
+        texts.insert(Upper(wall.substr(at, kTextWidth)));
+    std::string added;
+    for (std::size_t at = 0; at + QuoteRecord::kSize <= packet.size(); at += QuoteRecord::kSize) {
+        if (texts.insert(Upper(packet.substr(at, kTextWidth))).second)
+            added.append(packet.substr(at, QuoteRecord::kSize));
+    }
+    return added;
 }
 
 }  // namespace mx::test

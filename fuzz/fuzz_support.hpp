@@ -107,4 +107,9 @@ std::string FuzzNodeList();
 // continuation.
 std::string FuzzQuotes(int count);
 
+// The records a merge of packet into wall must add: each whole record of the packet
+// whose text (60 characters, a to z in upper case) neither the wall nor an earlier
+// record of the packet has, in packet order.
+std::string ExpectedMerge(std::string_view wall, std::string_view packet);
+
 }  // namespace mx::test

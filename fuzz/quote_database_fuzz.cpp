@@ -29,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QuoteRecord added =
         door::MakeQuote("A new line", 10, "Jane Doe", "Fuzz Board", 'N', "03-14-1998", 'N');
     door::AppendQuote(quotes, wall / kExportName, added);
+    {
+        // The new line is the wall's newest, whole.
+        door::WallReader reader(quotes);
+        MX_FUZZ_CHECK(reader.count() >= 1);
+        MX_FUZZ_CHECK(reader.Read(reader.count()).Encode() == added.Encode());
+        reader.Close();
+    }
 
     test::FuzzMaintenance maintenance;
     maint::RunQuotePhase(maintenance.run);

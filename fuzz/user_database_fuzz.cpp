@@ -19,6 +19,17 @@ namespace {
 
 using namespace mx;
 
+// The records of the caller among the records the door counts (the rounded count).
+std::size_t RecordsOf(const std::string& users, const std::string& caller) {
+    RecordFile file(users, UserRecord::kSize, RecordFile::Mode::kReadOnly);
+    const UserKey key(caller);
+    std::size_t found = 0;
+    for (std::size_t n = 1; n <= file.RoundedCount(); ++n)
+        if (key.Matches(file.Read(n).substr(0, UserRecord::kNameWidth))) ++found;
+    file.Close();
+    return found;
+}
+
 // A visit of the caller: look-up, entry lines, a twit, and the goodbye.
 void Visit(const std::string& caller) {
     test::FuzzVisit visit(caller, "Q");
@@ -47,8 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             MX_FUZZ_CHECK(!found.created && found.number == 1);
         }
     }
-    Visit("Jane Doe");
-    Visit("A Caller With A Name Longer Than Thirty-Three Letters");
+    // A visit adds a record only for a caller the file does not hold.
+    for (const char* caller :
+         {"Jane Doe", "A Caller With A Name Longer Than Thirty-Three Letters"}) {
+        const std::size_t before = RecordsOf(users, caller);
+        Visit(caller);
+        MX_FUZZ_CHECK(RecordsOf(users, caller) == (before == 0 ? 1 : before));
+    }
 
     test::FuzzMaintenance maintenance;
     maint::RunUserPhase(maintenance.run);

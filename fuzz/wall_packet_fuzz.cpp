@@ -16,16 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace mx;
     const test::TempDir& wall = test::FuzzWall();
     test::ResetFuzzWall();
-    wall.Write(kQuoteDatabaseName, test::FuzzQuotes(6));
+    const std::string before = test::FuzzQuotes(6);
+    const std::string packet = test::Bytes(data, size);
+    wall.Write(kQuoteDatabaseName, before);
     wall.Write(kUserDatabaseName, test::FuzzUsers());
-    wall.Write(ibbs::PacketName(ibbs::PacketKind::kWallToBoard, 3), test::Bytes(data, size));
+    wall.Write(ibbs::PacketName(ibbs::PacketKind::kWallToBoard, 3), packet);
     {
         test::FuzzIbbsRun inbound(false);
         ibbs::RunInbound(inbound.run);
     }
     const std::string merged = wall.Read(kQuoteDatabaseName);
-    MX_FUZZ_CHECK(merged.size() % QuoteRecord::kSize == 0);
-    MX_FUZZ_CHECK(merged.size() <= 6 * QuoteRecord::kSize + size);
+    // Every new text added once, in packet order, after the wall's own lines.
+    if (size >= 2) MX_FUZZ_CHECK(merged == before + test::ExpectedMerge(before, packet));
 
     test::FuzzVisit visit("Jane Doe", "MMMQ");
     test::DoorStep([&] { door::ShowWall(*visit.session); });
