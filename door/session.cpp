@@ -128,7 +128,7 @@ void Session::WaitForEnter() {
 
 char Session::WaitForKey(std::string_view accepted) {
     for (;;) {
-        std::string key = kit_.PollKey();
+        std::string key = kit_.WaitKey();
         if (kit_.CarrierLost()) CarrierExit();
         if (key.size() != 1) continue;
         char k = mx::Upper(key)[0];

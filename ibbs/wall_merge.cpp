@@ -1,7 +1,11 @@
 #include "ibbs/wall_merge.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "common/records.hpp"
 
@@ -59,8 +63,15 @@ void ForEachWord(std::string_view record, Visit visit) {
 }  // namespace
 
 std::uint64_t TextHash(std::string_view record) {
-    std::uint64_t h = 0x243F6A8885A308D3ULL;
-    ForEachWord(record, [&h](std::uint64_t w) { h = Mix(h, w); });
+    // Two chains over alternate words: their multiplications overlap instead of
+    // waiting on each other.
+    std::uint64_t chains[2] = {0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL};
+    std::size_t i = 0;
+    ForEachWord(record, [&](std::uint64_t w) {
+        chains[i & 1] = Mix(chains[i & 1], w);
+        ++i;
+    });
+    const std::uint64_t h = Mix(chains[0], chains[1]);
     return h ^ (h >> 29);
 }
 
@@ -74,15 +85,49 @@ bool SameText(std::string_view a, std::string_view b) {
     return same;
 }
 
-void QuoteTextIndex::Reserve(std::size_t count) {
-    while ((mask_ + 1) / 2 < count || slots_.empty()) Grow();
+namespace {
+// A large buffer is mapped directly: it comes zeroed, so nothing writes it twice.
+constexpr std::size_t kLarge = std::size_t{1} << 20, kPage = 4096;
+}  // namespace
+
+WordBuffer::WordBuffer(std::size_t words) : size_(words) {
+    const std::size_t bytes = words * sizeof(std::uint64_t);
+    if (bytes >= kLarge) {
+        const std::size_t length = (bytes + kPage - 1) / kPage * kPage;
+        void* at =
+            ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) throw std::bad_alloc();
+        words_ = static_cast<std::uint64_t*>(at);
+        mapped_ = length;
+    } else {
+        words_ = new std::uint64_t[words]();
+    }
 }
 
-void QuoteTextIndex::Grow() {
-    std::vector<std::uint64_t> old;
-    old.swap(slots_);
-    std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
-    slots_.assign(capacity, 0);
+WordBuffer::~WordBuffer() {
+    if (mapped_ != 0) {
+        ::munmap(words_, mapped_);
+    } else {
+        delete[] words_;
+    }
+}
+
+void WordBuffer::Swap(WordBuffer& other) noexcept {
+    std::swap(words_, other.words_);
+    std::swap(size_, other.size_);
+    std::swap(mapped_, other.mapped_);
+}
+
+void QuoteTextIndex::Reserve(std::size_t count) {
+    if (!slots_.empty() && (mask_ + 1) / 2 >= count) return;
+    std::size_t capacity = slots_.empty() ? 1024 : slots_.size();
+    while (capacity / 2 < count) capacity *= 2;
+    Grow(capacity);
+}
+
+void QuoteTextIndex::Grow(std::size_t capacity) {
+    WordBuffer old(capacity);
+    old.Swap(slots_);
     mask_ = capacity - 1;
     shift_ = 32;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
@@ -95,7 +140,7 @@ void QuoteTextIndex::Grow() {
 }
 
 void QuoteTextIndex::Insert(std::uint64_t hash, std::size_t number) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    if ((count_ + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 1024 : slots_.size() * 2);
     const std::uint32_t tag = Tag(hash);
     std::size_t at = Home(tag);
     while (slots_[at] != 0) at = (at + 1) & mask_;
@@ -103,39 +148,55 @@ void QuoteTextIndex::Insert(std::uint64_t hash, std::size_t number) {
     ++count_;
 }
 
+void QuoteTextIndex::InsertAll(WordBuffer hashes) {
+    Reserve(count_ + hashes.size());
+    // One counting-sort pass by the top bits of each slot's home puts the slots of one
+    // stretch of the table together; each stretch is then filled while it is in cache.
+    constexpr int kBucketBits = 10;
+    const int table_bits = 32 - shift_;
+    const int drop = table_bits > kBucketBits ? table_bits - kBucketBits : 0;
+    std::vector<std::uint32_t> starts((std::size_t{1} << kBucketBits) + 1, 0);
+    auto bucket = [&](std::uint64_t slot) {
+        return Home(static_cast<std::uint32_t>(slot >> 32)) >> drop;
+    };
+    WordBuffer& slots = hashes;  // each hash becomes its slot in place
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        slots[i] = (static_cast<std::uint64_t>(Tag(slots[i])) << 32) |
+                   static_cast<std::uint32_t>(count_ + i + 1);
+        ++starts[bucket(slots[i]) + 1];
+    }
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    WordBuffer sorted(slots.size());
+    for (std::uint64_t slot : slots) sorted[starts[bucket(slot)]++] = slot;
+    for (std::uint64_t slot : sorted) {
+        std::size_t at = Home(static_cast<std::uint32_t>(slot >> 32));
+        while (slots_[at] != 0) at = (at + 1) & mask_;
+        slots_[at] = slot;
+    }
+    count_ += sorted.size();
+}
+
 void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(Tag(hash))]);
+    if (!slots_.empty()) __builtin_prefetch(slots_.begin() + Home(Tag(hash)));
 }
 
 WallMerge::WallMerge(const std::string& wall_path) : file_(wall_path, QuoteRecord::kSize) {
     file_.Lock();
     count_ = written_ = file_.RoundedCount();
     index_.Reserve(count_ + count_ / 8 + 1024);
-    // Every record goes in, repeated texts too: no text needs reading back here. Each
-    // slot is fetched from memory some records before it is written, so the waits for
-    // memory overlap instead of adding up.
-    constexpr std::size_t kChunk = 2048, kAhead = 32;
+    // Every record goes in, repeated texts too: no text needs reading back here.
+    constexpr std::size_t kChunk = 2048;
     std::string chunk;
-    std::uint64_t hashes[kAhead];
-    std::size_t pending = 0;  // records hashed, not yet inserted
+    WordBuffer hashes(count_);
     for (std::size_t first = 1; first <= count_; first += kChunk) {
         const std::size_t n = std::min(kChunk, count_ - first + 1);
         file_.ReadMany(first, n, chunk);
         for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t number = first + i;
-            if (pending == kAhead) {
-                index_.Insert(hashes[number % kAhead], number - kAhead);
-                --pending;
-            }
-            hashes[number % kAhead] =
+            hashes[first - 1 + i] =
                 TextHash(std::string_view(chunk).substr(i * QuoteRecord::kSize, kTextWidth));
-            index_.Prefetch(hashes[number % kAhead]);
-            ++pending;
         }
     }
-    for (std::size_t number = count_ - pending + 1; number <= count_; ++number) {
-        index_.Insert(hashes[number % kAhead], number);
-    }
+    index_.InsertAll(std::move(hashes));
 }
 
 WallMerge::~WallMerge() {

@@ -22,6 +22,36 @@ namespace mx::ibbs {
 std::uint64_t TextHash(std::string_view record);
 bool SameText(std::string_view a, std::string_view b);
 
+// A zeroed array of 64-bit words for the index. Large ones are mapped asking for huge
+// pages, so a table of megabytes costs a few page faults instead of a thousand.
+class WordBuffer {
+  public:
+    WordBuffer() = default;
+    explicit WordBuffer(std::size_t words);
+    ~WordBuffer();
+    WordBuffer(WordBuffer&& other) noexcept { Swap(other); }
+    WordBuffer& operator=(WordBuffer&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    WordBuffer(const WordBuffer&) = delete;
+    WordBuffer& operator=(const WordBuffer&) = delete;
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::uint64_t& operator[](std::size_t i) { return words_[i]; }
+    std::uint64_t operator[](std::size_t i) const { return words_[i]; }
+    std::uint64_t* begin() { return words_; }
+    const std::uint64_t* begin() const { return words_; }
+    std::uint64_t* end() { return words_ + size_; }
+    void Swap(WordBuffer& other) noexcept;
+
+  private:
+    std::uint64_t* words_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;  // bytes mapped; 0 when the words came from the heap
+};
+
 // The record numbers of a file's quotes by the hash of their texts. It holds no texts:
 // a hash that matches is confirmed on the record itself, so the answer is exact.
 class QuoteTextIndex {
@@ -29,6 +59,10 @@ class QuoteTextIndex {
     void Reserve(std::size_t count);
     // Adds record number (from 1) with the text's hash.
     void Insert(std::uint64_t hash, std::size_t number);
+    // Adds the records after those in the index, one per hash, in order. The slots are
+    // filled in the order of their places in the table, so the writes walk through
+    // memory instead of jumping about in it.
+    void InsertAll(WordBuffer hashes);
     // The first record number whose hash matches and for which same(number) holds, or 0.
     template <typename Same>
     std::size_t Find(std::uint64_t hash, Same same) const {
@@ -47,7 +81,7 @@ class QuoteTextIndex {
     void Prefetch(std::uint64_t hash) const;
 
   private:
-    void Grow();
+    void Grow(std::size_t capacity);
     // A slot holds the hash tag (high half) and the record number (low half); 0 is
     // empty. The tag also places it, so the table grows without the texts.
     static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
@@ -55,7 +89,7 @@ class QuoteTextIndex {
         return static_cast<std::size_t>((tag * 0x9E3779B1u) >> shift_) & mask_;
     }
 
-    std::vector<std::uint64_t> slots_;
+    WordBuffer slots_;
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
     int shift_ = 32;

@@ -43,6 +43,11 @@ class DoorKit {
     // Extended keys (arrows, function keys) come back as one key, a text longer than
     // one byte starting with ESC.
     virtual std::string PollKey() = 0;
+    // The kit's one key wait: sleeps until a key comes (returned as PollKey returns it),
+    // or the carrier drops (an empty text), waking only for the kit's own deadlines
+    // (time limit, inactivity, the status line's clock), so an idle caller costs no
+    // wake-ups. Every key wait of the door goes through it.
+    virtual std::string WaitKey() = 0;
     // True once the carrier dropped (end of input, broken pipe, reset, SIGHUP).
     virtual bool CarrierLost() = 0;
     // Sends the prompt, draws a field of width blanks in the colours and lets the

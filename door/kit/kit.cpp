@@ -20,6 +20,8 @@ namespace mx::kit {
 namespace {
 
 constexpr std::chrono::milliseconds kKeySlice{20};
+// How often the status line on the sysop's console is drawn again (its minutes left).
+constexpr std::chrono::seconds kStatusRedraw{30};
 bool Printable(int code) {
     return (code >= 32 && code < 127) || (code >= 128 && code < 255);
 }
@@ -58,7 +60,8 @@ Kit::Kit(CallerInfo caller, std::unique_ptr<Line> line, std::unique_ptr<MonoCloc
       line_(std::move(line)),
       clock_(std::move(clock)),
       options_(std::move(options)),
-      log_(log ? std::move(log) : std::make_shared<KitLog>()) {
+      log_(log ? std::move(log) : std::make_shared<KitLog>()),
+      charset_(options_.charset == Charset::kUtf8 ? Charset::kUtf8 : Charset::kCp437) {
     started_ = last_key_ = last_status_ = clock_->Now();
 }
 
@@ -68,7 +71,11 @@ Kit::~Kit() {
 
 void Kit::Send(std::string_view bytes) {
     if (bytes.empty()) return;
-    line_->Write(bytes);
+    // Column arithmetic stays in CP437 bytes, one column each; only the line's bytes change.
+    if (charset_ == Charset::kUtf8)
+        line_->Write(mx::Cp437ToUtf8(bytes));
+    else
+        line_->Write(bytes);
     if (options_.status_line && options_.status_fd >= 0) {
         // the sysop's console shows what the caller sees
         SendLocal(options_.status_utf8 ? mx::Cp437ToUtf8(bytes) : std::string(bytes));
@@ -130,7 +137,17 @@ std::string Kit::CentreText(std::string_view text) {
 void Kit::Fill(std::chrono::milliseconds wait) {
     std::string bytes;
     line_->Read(bytes, wait);
-    keys_.Feed(bytes);
+    FeedKeys(bytes);
+}
+
+void Kit::FeedKeys(std::string_view bytes) {
+    if (charset_ != Charset::kUtf8) {
+        keys_.Feed(bytes);
+        return;
+    }
+    std::string cp437;
+    utf8_keys_.Feed(bytes, cp437);  // a character CP437 lacks is dropped
+    keys_.Feed(cp437);
 }
 
 std::optional<mx::Key> Kit::TakeKey() {
@@ -157,7 +174,16 @@ void Kit::CheckLimits() {
         EndWith(kTimeLimitNotice, kExitTimeLimit);
     if (options_.inactivity.count() > 0 && now - last_key_ >= options_.inactivity)
         EndWith(kInactivityNotice, kExitInactivity);
-    if (options_.status_line && now - last_status_ >= std::chrono::seconds(30)) DrawStatusLine();
+    if (options_.status_line && now - last_status_ >= kStatusRedraw) DrawStatusLine();
+}
+
+std::chrono::milliseconds Kit::NextDeadline() const {
+    std::chrono::milliseconds next = started_ + std::chrono::minutes(caller_.minutes_left);
+    if (options_.inactivity.count() > 0)
+        next = std::min<std::chrono::milliseconds>(next, last_key_ + options_.inactivity);
+    if (options_.status_line)
+        next = std::min<std::chrono::milliseconds>(next, last_status_ + kStatusRedraw);
+    return next;
 }
 
 std::string Kit::PollKey() {
@@ -176,6 +202,44 @@ std::optional<mx::Key> Kit::PollDecodedKey() {
     return key;
 }
 
+std::string Kit::WaitKey() {
+    std::optional<mx::Key> key = WaitDecodedKey();
+    return key ? key->text : std::string();
+}
+
+std::optional<mx::Key> Kit::WaitDecodedKey() {
+    for (;;) {
+        CheckLimits();  // a deadline that came ends the program or redraws the status line
+        std::optional<mx::Key> key = TakeKey();
+        if (key) {
+            last_key_ = clock_->Now();
+            return key;
+        }
+        if (line_->Lost()) return std::nullopt;
+        // one poll until a key, a hang-up or the next deadline
+        const auto wait = NextDeadline() - clock_->Now();
+        Fill(std::max(wait, std::chrono::milliseconds(1)));
+    }
+}
+
+Charset Kit::AskCharset(std::chrono::milliseconds bound) {
+    charset_ = Charset::kCp437;
+    if (emulation() == Emulation::kPlain) return charset_;  // no cursor report to ask for
+    line_->Write(kCharsetQuestion);
+    std::string bytes;
+    std::optional<Charset> answer;
+    const auto end = clock_->Now() + bound;
+    while (!(answer = TakeCharsetAnswer(bytes)) && !line_->Lost()) {
+        const auto now = clock_->Now();
+        if (now >= end) break;
+        line_->Read(bytes, end - now);
+    }
+    line_->Write(kCharsetQuestionWipe);
+    charset_ = answer.value_or(Charset::kCp437);
+    FeedKeys(bytes);  // what the caller typed while the terminal answered
+    return charset_;
+}
+
 // In local mode too: a closed keyboard (end of input) counts as the caller gone.
 bool Kit::CarrierLost() {
     return line_->Lost();
@@ -192,7 +256,7 @@ std::string Kit::InputField(std::string_view prompt, int foreground, int backgro
     Send(field);
     std::string text;
     for (;;) {
-        const std::optional<mx::Key> key = PollDecodedKey();
+        const std::optional<mx::Key> key = WaitDecodedKey();
         if (!key) {
             if (CarrierLost()) {
                 if (watch_carrier_) {

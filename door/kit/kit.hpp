@@ -33,7 +33,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cp437.hpp"
 #include "common/keys.hpp"
+#include "door/kit/charset.hpp"
 #include "door/kit/door_kit.hpp"
 #include "door/kit/drop_file.hpp"
 #include "door/kit/emulation.hpp"
@@ -100,6 +102,9 @@ struct KitOptions {
     int status_fd = -1;
     bool status_utf8 = false;
     std::string program;  // shown on the status line
+    // The caller's terminal: CP437 bytes, or UTF-8 both ways (kAuto is taken as CP437
+    // until AskCharset has asked).
+    Charset charset = Charset::kCp437;
 };
 
 class Kit final : public DoorKit {
@@ -117,6 +122,7 @@ class Kit final : public DoorKit {
     void MoveCursor(int row, int column) override;
     std::string CentreText(std::string_view text) override;
     std::string PollKey() override;
+    std::string WaitKey() override;
     bool CarrierLost() override;
     std::string InputField(std::string_view prompt, int foreground, int background,
                            int width) override;
@@ -130,6 +136,12 @@ class Kit final : public DoorKit {
     // Colours reset and the line given back (terminal modes); safe to call twice.
     void Restore();
 
+    // Asks the caller's terminal which charset it shows (kCharsetQuestion), waits up to
+    // bound for the answer and takes the charset it shows, CP437 when none came; keys
+    // typed meanwhile are kept. Plain-text callers are not asked (CP437).
+    Charset AskCharset(std::chrono::milliseconds bound = kCharsetAnswerWait);
+    Charset charset() const { return charset_; }
+
     const CallerInfo& caller() const { return caller_; }
     Emulation emulation() const { return EmulationOf(caller_.graphics_mode); }
     MonoClock& clock() { return *clock_; }
@@ -142,9 +154,14 @@ class Kit final : public DoorKit {
     // To the sysop's console beside a socket caller (mirror, status line, cursor).
     void SendLocal(std::string_view bytes);
     void Fill(std::chrono::milliseconds wait);
+    // Bytes from the line into the key decoder, UTF-8 read back into CP437 first.
+    void FeedKeys(std::string_view bytes);
     std::optional<mx::Key> TakeKey();
     std::optional<mx::Key> PollDecodedKey();
+    std::optional<mx::Key> WaitDecodedKey();
     void CheckLimits();
+    // The first of the time limit, the inactivity time-out and the status line's redraw.
+    std::chrono::milliseconds NextDeadline() const;
     [[noreturn]] void EndWith(std::string_view notice, int status);
     void DrawStatusLine();
 
@@ -154,8 +171,10 @@ class Kit final : public DoorKit {
     std::unique_ptr<MonoClock> clock_;
     KitOptions options_;
     std::shared_ptr<KitLog> log_;
-    mx::KeyDecoder keys_;  // bytes read, not yet taken as keys
-    int foreground_ = -1;  // -1: not known (after a clear screen)
+    Charset charset_;
+    mx::Utf8ToCp437 utf8_keys_;  // a UTF-8 caller's keys, a character split across reads
+    mx::KeyDecoder keys_;        // bytes read, not yet taken as keys
+    int foreground_ = -1;        // -1: not known (after a clear screen)
     int background_ = -1;
     bool watch_carrier_ = false;
     bool restored_ = false;
@@ -181,6 +200,7 @@ struct CommandLine {
     int node = 0;           // 0: from the drop file
     bool debug = false;
     std::chrono::seconds inactivity{300};
+    Charset charset = Charset::kCp437;
     bool help = false;
     bool version = false;
 };

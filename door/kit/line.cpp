@@ -2,28 +2,39 @@
 // telnet socket. Waits are poll() time-outs, relative and on the monotonic clock.
 #include "door/kit/line.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
 #include "common/cp437.hpp"
 #include "common/terminal.hpp"
+#include "door/kit/telnet.hpp"
 
 namespace mx::kit {
 
 namespace {
 
 std::atomic<bool> g_hangup{false};
+// Written to by the SIGHUP handler, polled beside the caller: a hang-up that comes while
+// a line sleeps in poll ends the sleep, even one that lands just before poll is entered.
+int g_hangup_wake[2] = {-1, -1};
 
-// Waits up to wait for fd to become readable; the poll flags seen (0 on time-out).
-short WaitReadable(int fd, std::chrono::milliseconds wait) {
-    pollfd p{fd, POLLIN, 0};
-    const int n = poll(&p, 1, static_cast<int>(wait.count()));
-    return n > 0 ? p.revents : 0;
+// One poll over the descriptors given (-1: left out) and the hang-up wake, for up to
+// wait; the flags seen for each descriptor (all 0 on a time-out or a hang-up).
+template <std::size_t N>
+void WaitReadable(const int (&fds)[N], short (&seen)[N], std::chrono::milliseconds wait) {
+    pollfd p[N + 1];
+    for (std::size_t i = 0; i < N; ++i) p[i] = {fds[i], POLLIN, 0};
+    p[N] = {g_hangup_wake[0], POLLIN, 0};
+    const long ms = std::max<long>(0, std::min<long>(wait.count(), 24L * 3600 * 1000));
+    const int n = poll(p, N + 1, static_cast<int>(ms));
+    for (std::size_t i = 0; i < N; ++i) seen[i] = n > 0 ? p[i].revents : 0;
 }
 
 // A full buffer on a non-blocking line is a slow caller (a terminal that emulates a
@@ -90,9 +101,12 @@ class DescriptorLine : public Line {
     virtual ssize_t SendSome(std::string_view bytes) = 0;
     // Sends the bytes as they are; the carrier is lost when they cannot go.
     void Send(std::string_view bytes) {
-        if (Lost()) return;
-        if (!WriteFully(out_fd_, bytes, [this](std::string_view b) { return SendSome(b); }))
-            lost_ = true;
+        if (!TrySend(bytes)) lost_ = true;
+    }
+    // As Send, leaving the carrier to the caller: false when the bytes could not go.
+    bool TrySend(std::string_view bytes) {
+        if (Lost()) return true;
+        return WriteFully(out_fd_, bytes, [this](std::string_view b) { return SendSome(b); });
     }
 
     bool lost_ = false;
@@ -109,7 +123,9 @@ class FdLine final : public DescriptorLine {
 
     void Read(std::string& out, std::chrono::milliseconds wait) override {
         if (Lost()) return;
-        const short ev = WaitReadable(in_, wait);
+        short seen[1];
+        WaitReadable({in_}, seen, wait);
+        const short ev = seen[0];
         if (ev == 0) return;
         if ((ev & POLLNVAL) || !ReadKeys(in_, out, utf8_ ? &keys_ : nullptr)) lost_ = true;
     }
@@ -134,90 +150,62 @@ class SocketLine final : public DescriptorLine {
     SocketLine(int fd, int local_fd, bool local_utf8)
         : DescriptorLine(fd, local_fd), fd_(fd), local_fd_(local_fd), local_utf8_(local_utf8) {}
 
+    void Start() override {
+        telnet_.AskCharacterMode();
+        SendTelnetOutput();
+    }
+
     void Read(std::string& out, std::chrono::milliseconds wait) override {
+        if (gone_) lost_ = true;
         if (Lost()) return;
-        pollfd p[2] = {{fd_, POLLIN, 0}, {local_fd_, POLLIN, 0}};
-        const int n = poll(p, local_fd_ >= 0 ? 2 : 1, static_cast<int>(wait.count()));
-        if (n <= 0) return;
+        short seen[2];
+        WaitReadable({fd_, local_fd_}, seen, wait);
         // The sysop's keys on the local console count as the caller's; a closed console
         // leaves the caller on.
-        if (local_fd_ >= 0 && p[1].revents &&
+        if (local_fd_ >= 0 && seen[1] &&
             !ReadKeys(local_fd_, out, local_utf8_ ? &local_keys_ : nullptr))
             local_fd_ = -1;
-        if (p[0].revents == 0) return;
-        if (p[0].revents & POLLNVAL) {
+        if (seen[0] == 0) return;
+        if (seen[0] & POLLNVAL) {
             lost_ = true;
             return;
         }
         char buf[4096];
         const ssize_t got = recv(fd_, buf, sizeof buf, 0);
-        if (got > 0)
+        if (got > 0) {
             telnet_.Feed(std::string_view(buf, got), out);
-        else if (got == 0 || IsLostError(errno) || (errno != EINTR && errno != EAGAIN))
+            // The answers to the client's requests go at once. A client already gone
+            // shows at the next read, as its end of input would: the keys that came
+            // with the request are still the caller's.
+            if (const std::string answers = telnet_.TakeOutput(); !TrySend(answers)) gone_ = true;
+        } else if (got == 0 || IsLostError(errno) || (errno != EINTR && errno != EAGAIN)) {
             lost_ = true;
+        }
     }
 
-    void Write(std::string_view bytes) override { Send(TelnetFilter::Escape(bytes)); }
+    void Write(std::string_view bytes) override {
+        telnet_.Send(bytes);
+        SendTelnetOutput();
+    }
 
   private:
     ssize_t SendSome(std::string_view b) override {
         return send(fd_, b.data(), b.size(), MSG_NOSIGNAL);
     }
+    void SendTelnetOutput() {
+        const std::string bytes = telnet_.TakeOutput();
+        if (!bytes.empty()) Send(bytes);
+    }
 
     int fd_;
     int local_fd_;
     bool local_utf8_;
-    TelnetFilter telnet_;
+    Telnet telnet_;
+    bool gone_ = false;  // an answer could not be sent: lost at the next read
     mx::Utf8ToCp437 local_keys_;
 };
 
 }  // namespace
-
-void TelnetFilter::Feed(std::string_view raw, std::string& out) {
-    constexpr unsigned char kIac = 255, kSb = 250, kSe = 240, kWill = 251, kDont = 254;
-    for (char c : raw) {
-        const auto b = static_cast<unsigned char>(c);
-        switch (state_) {
-            case State::kData:
-                if (b == kIac)
-                    state_ = State::kIac;
-                else
-                    out += c;
-                break;
-            case State::kIac:
-                if (b == kIac) {
-                    out += c;
-                    state_ = State::kData;
-                } else if (b == kSb) {
-                    state_ = State::kSub;
-                } else if (b >= kWill && b <= kDont) {
-                    state_ = State::kOption;
-                } else {
-                    state_ = State::kData;
-                }
-                break;
-            case State::kOption:
-                state_ = State::kData;
-                break;
-            case State::kSub:
-                if (b == kIac) state_ = State::kSubIac;
-                break;
-            case State::kSubIac:
-                state_ = b == kSe ? State::kData : State::kSub;
-                break;
-        }
-    }
-}
-
-std::string TelnetFilter::Escape(std::string_view data) {
-    std::string out;
-    out.reserve(data.size());
-    for (char c : data) {
-        out += c;
-        if (static_cast<unsigned char>(c) == 255) out += c;
-    }
-    return out;
-}
 
 std::unique_ptr<Line> MakeStdioLine(int in_fd, int out_fd, bool utf8_out) {
     return std::make_unique<FdLine>(in_fd, out_fd, utf8_out);
@@ -239,7 +227,20 @@ bool CanCarryCaller(int fd) {
 }
 
 void NoteHangup() {
+    const int saved_errno = errno;  // called from a signal handler
     g_hangup = true;
+    const char wake = 1;
+    // A full pipe (EAGAIN) already holds a wake-up.
+    while (g_hangup_wake[1] >= 0 && write(g_hangup_wake[1], &wake, 1) < 0 && errno == EINTR) {
+    }
+    errno = saved_errno;
+}
+
+void PrepareHangupWake() {
+    if (g_hangup_wake[0] >= 0) return;
+    // Without the pipe a hang-up still ends a wait through EINTR; only the narrow race
+    // before poll is entered stays open.
+    if (pipe2(g_hangup_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_hangup_wake[0] = g_hangup_wake[1] = -1;
 }
 bool HangupSeen() {
     return g_hangup;

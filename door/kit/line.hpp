@@ -18,6 +18,9 @@ class Line {
     // Sends all the bytes (a broken pipe or reset marks the carrier lost).
     virtual void Write(std::string_view bytes) = 0;
     virtual bool Lost() const = 0;
+    // What the line asks of the caller's side when a session begins (a telnet socket:
+    // character mode); the kit's start-up calls it once, before the first screen.
+    virtual void Start() {}
     // Puts the line back as it was found (terminal modes); safe to call twice.
     virtual void Restore() {}
 };
@@ -27,8 +30,9 @@ class Line {
 // sent as UTF-8 (the local console); UTF-8 keys are turned back into CP437.
 std::unique_ptr<Line> MakeStdioLine(int in_fd, int out_fd, bool utf8_out = false);
 
-// An inherited telnet socket: IAC commands stripped from input (also when split across
-// reads), 0xFF doubled on output; the socket's flags are left as found. local_keys_fd
+// An inherited telnet socket (door/kit/telnet.hpp): IAC commands taken out of the input
+// (also when split across reads) and answered, 0xFF doubled on output, character mode
+// asked for at Start; the socket's flags are left as found. local_keys_fd
 // (-1: none) is the sysop's keyboard, read beside the caller (raw mode on a terminal).
 std::unique_ptr<Line> MakeSocketLine(int fd, int local_keys_fd = -1, bool local_utf8 = false);
 
@@ -38,21 +42,12 @@ bool IsSocket(int fd);
 // or a closed descriptor).
 bool CanCarryCaller(int fd);
 
-// Set from the SIGHUP handler: every line reports the carrier lost once it is set.
+// Set from the SIGHUP handler: every line reports the carrier lost once it is set, and
+// a line waiting in Read wakes at once when PrepareHangupWake ran before.
 void NoteHangup();
 bool HangupSeen();
-
-// Telnet input filter, kept apart so split sequences can be tested byte by byte.
-class TelnetFilter {
-  public:
-    // Appends the data bytes of raw (commands removed) to out.
-    void Feed(std::string_view raw, std::string& out);
-    // 0xFF doubled.
-    static std::string Escape(std::string_view data);
-
-  private:
-    enum class State { kData, kIac, kOption, kSub, kSubIac };
-    State state_ = State::kData;
-};
+// Makes the wake-up NoteHangup gives a waiting line (a pipe every Read polls beside the
+// caller); call once before the handler is installed.
+void PrepareHangupWake();
 
 }  // namespace mx::kit

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "common/console.hpp"
 #include "common/errors.hpp"
@@ -18,6 +19,7 @@ void OnHangup(int) {
 }
 
 void InstallSignals() {
+    PrepareHangupWake();
     // a gone caller shows as EPIPE on write, not as a killed process
     signal(SIGPIPE, SIG_IGN);
     struct sigaction sa {};
@@ -74,6 +76,9 @@ std::string KitOptionHelp() {
            "  --node N          the node number (instead of the drop file's)\n"
            "  --inactivity MIN  minutes without a key before the caller is sent back\n"
            "                    (default 5, 0 = never)\n"
+           "  --charset SET     the caller's terminal: cp437 (BBS terminal programs, the\n"
+           "                    default), utf8 (a UTF-8 terminal, ssh) or auto (asks the\n"
+           "                    terminal at start, cp437 when it does not answer)\n"
            "  --debug           write every drop-file field to the kit's log\n"
            "  --help            this text\n"
            "  --version         the program's version\n";
@@ -105,6 +110,15 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         } else if (is("--inactivity")) {
             cl.inactivity =
                 std::chrono::minutes(ReadCount("--inactivity", value("--inactivity"), 0, 1440));
+        } else if (is("--charset")) {
+            const char* name = value("--charset");
+            if (name == nullptr) throw KitError("ERROR: --charset needs cp437, utf8 or auto", 1);
+            const std::optional<Charset> charset = CharsetNamed(mx::Trim(name));
+            if (!charset)
+                throw KitError("ERROR: --charset must be cp437, utf8 or auto, not \"" +
+                                   std::string(name) + "\"",
+                               1);
+            cl.charset = *charset;
         } else if (arg.rfind("--", 0) == 0) {
             throw KitError("ERROR: unknown option " + arg + " (see --help)", 1);
         } else if (cl.drop_path.empty()) {
@@ -153,6 +167,8 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
     const bool console_utf8 = mx::Console::DetectOptions(STDOUT_FILENO).utf8;
     KitOptions kit_options;
     kit_options.inactivity = cl.inactivity;
+    // The local console follows its locale (the console line translates by itself).
+    kit_options.charset = caller.line == LineKind::kLocal ? Charset::kCp437 : cl.charset;
     kit_options.program = options.program + " " + options.version;
     std::unique_ptr<Line> line;
     if (caller.line == LineKind::kSocket && !IsSocket(caller.socket_fd)) {
@@ -180,12 +196,21 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
         summary += kLineNames[static_cast<int>(caller.line)];
         if (caller.line == LineKind::kSocket)
             summary.append(1, ' ').append(std::to_string(caller.socket_fd));
+        summary.append(", charset ").append(CharsetName(kit_options.charset));
         log->Write(summary);
     }
     for (const std::string& w : caller.warnings) log->Write("warning: " + w);
 
-    return std::make_unique<Kit>(std::move(caller), std::move(line),
-                                 std::make_unique<SteadyMonoClock>(), kit_options, log);
+    line->Start();
+    auto kit = std::make_unique<Kit>(std::move(caller), std::move(line),
+                                     std::make_unique<SteadyMonoClock>(), kit_options, log);
+    if (kit_options.charset == Charset::kAuto) {
+        const Charset chosen = kit->AskCharset();
+        if (cl.debug)
+            log->Write("charset auto: " + std::string(CharsetName(chosen)) +
+                       " for the caller's terminal");
+    }
+    return kit;
 }
 
 }  // namespace mx::kit

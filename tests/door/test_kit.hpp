@@ -17,8 +17,10 @@ class TestKit final : public kit::DoorKit {
     ScriptedKit kit_;
 
   public:
-    explicit TestKit(std::string caller = "Jo Smith", int graphics = 1)
-        : kit_(MakeTestKit(std::move(caller), graphics)), output(kit_.line->output()) {}
+    explicit TestKit(std::string caller = "Jo Smith", int graphics = 1,
+                     kit::Charset charset = kit::Charset::kCp437)
+        : kit_(MakeTestKit(std::move(caller), graphics, {}, charset)),
+          output(kit_.line->output()) {}
 
     void Type(std::string_view keys) { kit_.line->Push(keys); }
     long ticks() const { return kit_.clock->TicksSlept(); }
@@ -42,6 +44,7 @@ class TestKit final : public kit::DoorKit {
     void MoveCursor(int row, int column) override { kit_->MoveCursor(row, column); }
     std::string CentreText(std::string_view text) override { return kit_->CentreText(text); }
     std::string PollKey() override { return kit_->PollKey(); }
+    std::string WaitKey() override { return kit_->WaitKey(); }
     bool CarrierLost() override { return kit_->CarrierLost(); }
     std::string InputField(std::string_view prompt, int foreground, int background,
                            int width) override {

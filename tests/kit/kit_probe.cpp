@@ -1,6 +1,7 @@
 // A tiny door over the real kit, for the tests that run a program on a real line: it
 // greets the caller, echoes each key as [key], ends on "q" through the kit, reads a
-// field on "f", crashes on "!", and exits 7 when it sees the carrier gone.
+// field on "f", crashes on "!", and exits 7 when it sees the carrier gone. It waits for
+// keys in the kit's one wait, so a hang-up must wake it.
 #include <csignal>
 #include <iostream>
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         k->SetColour(14, 1);
         k->SendLine("caller=" + k->CallerName() + " graphics=" + std::to_string(k->GraphicsMode()));
         for (;;) {
-            const std::string key = k->PollKey();
+            const std::string key = k->WaitKey();  // as the door waits: asleep until a key
             if (k->CarrierLost()) {
                 k->Restore();
                 return 7;

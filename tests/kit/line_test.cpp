@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -18,8 +19,12 @@
 #include <vector>
 
 #include "door/kit/kit.hpp"
+#include "door/kit/telnet.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_kit.hpp"
+#ifdef MURALIX_HAVE_VTERM
+#include "tests/support/vt_screen.hpp"
+#endif
 
 namespace {
 
@@ -75,15 +80,17 @@ TEST(Telnet, CommandsAreStrippedEvenWhenSplitByteByByte) {
     const std::string data(
         "abcd\xff"
         "e");
-    mx::kit::TelnetFilter whole;
+    mx::kit::Telnet whole;
     std::string out;
     whole.Feed(raw, out);
     EXPECT_EQ(out, data);
-    mx::kit::TelnetFilter split;
+    mx::kit::Telnet split;
     out.clear();
     for (char c : raw) split.Feed(std::string_view(&c, 1), out);
     EXPECT_EQ(out, data);
-    EXPECT_EQ(mx::kit::TelnetFilter::Escape("x\xffy\xff"), "x\xff\xffy\xff\xff");
+    mx::kit::Telnet escaping;
+    escaping.Send("x\xffy\xff");
+    EXPECT_EQ(escaping.TakeOutput(), "x\xff\xffy\xff\xff");
 }
 
 TEST(SocketLine, TelnetKeysInDoubledIacOutCarrierLossOnClose) {
@@ -107,6 +114,97 @@ TEST(SocketLine, TelnetKeysInDoubledIacOutCarrierLossOnClose) {
     EXPECT_TRUE(k->CarrierLost());
     k->SendText("nobody there");  // no SIGPIPE, no throw
     close(sv[0]);
+}
+
+// The keys real clients send, read the same on a pipe, a pty and a telnet socket: Delete
+// as Backspace, CR LF, CR NUL and a bare LF as one Enter each (the pair split across two
+// reads too), cursor and F1-F4 sequences as one key, a lone Esc after a short wait.
+TEST(Lines, TheKeysRealClientsSendAreTheSameKeysOnEveryLine) {
+    signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> pieces = {
+        "a\x7f\r", "\n\r", std::string("\0\n", 2), "\x1b[A\x1bOP\x1bOS\x1b[1;5C", "\x1b",
+    };
+    const std::vector<std::string> expected = {
+        "a", "\x7f", "\r", "\r", "\r", "\x1b[A", "\x1bOP", "\x1bOS", "\x1b[1;5C", "\x1b", "b"};
+    enum class Kind { kPipe, kPty, kSocket };
+    for (Kind kind : {Kind::kPipe, Kind::kPty, Kind::kSocket}) {
+        int ours = -1, theirs = -1;  // the door's end, the caller's end
+        std::unique_ptr<mx::kit::Line> line;
+        int in[2], out[2], sv[2];
+        if (kind == Kind::kPipe) {
+            ASSERT_EQ(pipe(in), 0);
+            ASSERT_EQ(pipe(out), 0);
+            line = mx::kit::MakeStdioLine(in[0], out[1]);
+            theirs = in[1];
+        } else if (kind == Kind::kPty) {
+            ASSERT_EQ(openpty(&theirs, &ours, nullptr, nullptr, nullptr), 0);
+            line = mx::kit::MakeStdioLine(ours, ours);  // raw mode on the pty
+        } else {
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+            line = mx::kit::MakeSocketLine(sv[0]);
+            theirs = sv[1];
+        }
+        auto k = mx::test::KitOver(std::move(line));
+        std::atomic<bool> done{false};
+        std::thread caller([&] {
+            for (const std::string& piece : pieces) {
+                WriteAll(theirs, piece);
+                std::this_thread::sleep_for(20ms);
+            }
+            std::this_thread::sleep_for(150ms);  // Esc alone, well past the sequence wait
+            WriteAll(theirs, "b");
+            // hang up once the keys are read, or after a while if one never comes
+            for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(10ms);
+            close(theirs);
+        });
+        std::vector<std::string> keys;
+        for (std::size_t i = 0; i < expected.size(); ++i) keys.push_back(k->WaitKey());
+        done = true;
+        caller.join();
+        EXPECT_EQ(keys, expected) << static_cast<int>(kind);
+        k.reset();
+        if (kind == Kind::kPipe) {
+            for (int fd : {in[0], out[0], out[1]}) close(fd);
+        } else if (kind == Kind::kPty) {
+            close(ours);
+        } else {
+            close(sv[0]);
+        }
+    }
+}
+
+// The kit's one wait sleeps on the real line until a key comes, or until its next
+// deadline (here the inactivity time-out), which ends the program as the kit does.
+TEST(KitWait, AKeyWakesItAndTheInactivityDeadlineEndsIt) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    mx::kit::CallerInfo caller;
+    caller.caller_name = "Jane Doe";
+    caller.graphics_mode = 1;
+    mx::kit::KitOptions options;
+    options.inactivity = std::chrono::seconds(1);
+    mx::kit::Kit k(caller, mx::kit::MakeStdioLine(in[0], out[1]),
+                   std::make_unique<mx::kit::SteadyMonoClock>(), options);
+    std::thread typist([&] {
+        std::this_thread::sleep_for(200ms);
+        WriteAll(in[1], "k");
+    });
+    EXPECT_EQ(k.WaitKey(), "k");
+    typist.join();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        k.WaitKey();
+        ADD_FAILURE() << "WaitKey returned without a key";
+    } catch (const mx::kit::DoorExit& e) {
+        EXPECT_EQ(e.status, mx::kit::kExitInactivity);
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 3s);
+    EXPECT_NE(ReadUntil(out[0], "Inactivity", 1s).find(mx::kit::kInactivityNotice),
+              std::string::npos);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 
 // The host's socket may be non-blocking: a caller who reads slowly is still there.
@@ -357,6 +455,67 @@ TEST(Program, InheritedTelnetSocket) {
     EXPECT_EQ(ReadUntil(r.from, {}, 200ms), "");  // stdout untouched (not a terminal)
     r.CloseAll();
 }
+
+#ifdef MURALIX_HAVE_VTERM
+// --charset auto: the door asks the terminal on its line where the cursor stands after a
+// two-byte character. The test plays a UTF-8 terminal, a CP437 one, and one that never
+// answers (the door goes on in CP437 once the wait is over).
+TEST(Program, CharsetAutoTakesTheTerminalsAnswer) {
+    enum class Terminal { kUtf8, kCp437, kSilent };
+    struct Case {
+        Terminal terminal;
+        const char* chosen;
+        std::string typed_e;  // "é" as the terminal types it, and as the door echoes it
+    };
+    const Case cases[] = {
+        {Terminal::kUtf8, "utf8", "\xc3\xa9"},
+        {Terminal::kCp437, "cp437", "\x82"},
+        {Terminal::kSilent, "cp437", "\x82"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.Write("DOOR32.SYS", Door32("0", "-1", "Jane Doe"));
+        Probe r = Probe::Pipes(dir.path(), {"--charset", "auto", "--debug", dir / "DOOR32.SYS"});
+        mx::test::VtScreen terminal;
+        std::string shown;
+        const auto start = std::chrono::steady_clock::now();
+        auto show = [&](std::chrono::milliseconds limit, std::string_view wanted) {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            while (shown.find(wanted) == std::string::npos &&
+                   std::chrono::steady_clock::now() < end) {
+                pollfd p{r.from, POLLIN, 0};
+                if (poll(&p, 1, 10) <= 0) continue;
+                char buf[4096];
+                const ssize_t n = read(r.from, buf, sizeof buf);
+                if (n <= 0) break;
+                const std::string_view got(buf, static_cast<std::size_t>(n));
+                shown += got;
+                if (c.terminal == Terminal::kUtf8)
+                    terminal.FeedUtf8(got);
+                else
+                    terminal.Feed(got);
+                const std::string answers = terminal.TakeAnswers();
+                if (c.terminal != Terminal::kSilent) WriteAll(r.to, answers);
+            }
+        };
+        show(5s, "graphics=1\r\n");
+        const auto waited = std::chrono::steady_clock::now() - start;
+        ASSERT_NE(shown.find("graphics=1\r\n"), std::string::npos) << c.chosen;
+        EXPECT_LT(waited, mx::kit::kCharsetAnswerWait + 1500ms) << c.chosen;
+        // the test character is gone from the row the greeting took
+        EXPECT_EQ(terminal.Row(1), "caller=Jane Doe graphics=1") << terminal.Dump();
+        WriteAll(r.to, c.typed_e);
+        show(5s, "[" + c.typed_e + "]");
+        EXPECT_NE(shown.find("[" + c.typed_e + "]"), std::string::npos) << c.chosen;
+        WriteAll(r.to, "q");
+        EXPECT_EQ(r.Wait(), 0);
+        EXPECT_NE(dir.Read("MXKIT.LOG").find("charset auto: " + std::string(c.chosen)),
+                  std::string::npos)
+            << dir.Read("MXKIT.LOG");
+        r.CloseAll();
+    }
+}
+#endif
 
 bool IsRaw(int fd) {
     termios t{};

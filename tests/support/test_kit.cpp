@@ -11,7 +11,8 @@ void ManualClock::Sleep(std::chrono::milliseconds duration) {
     if (sleeps_move_time_) now_ += duration;
 }
 
-ScriptedKit MakeTestKit(std::string caller_name, int graphics_mode, std::string input) {
+ScriptedKit MakeTestKit(std::string caller_name, int graphics_mode, std::string input,
+                        kit::Charset charset) {
     auto line = std::make_unique<ScriptLine>(std::move(input));
     auto clock = std::make_unique<ManualClock>(false);
     ScriptedKit k;
@@ -22,8 +23,10 @@ ScriptedKit MakeTestKit(std::string caller_name, int graphics_mode, std::string 
     caller.caller_name = std::move(caller_name);
     caller.graphics_mode = graphics_mode;
     caller.line = kit::LineKind::kStdio;
-    k.kit = std::make_unique<kit::Kit>(std::move(caller), std::move(line), std::move(clock),
-                                       kit::KitOptions{});
+    kit::KitOptions options;
+    options.charset = charset;
+    k.kit =
+        std::make_unique<kit::Kit>(std::move(caller), std::move(line), std::move(clock), options);
     return k;
 }
 

@@ -51,8 +51,9 @@ struct ScriptedKit {
 };
 
 // The caller's name and graphics mode given, 30 minutes, the keys of input, a clock
-// whose sleeps are only recorded, the kit's log kept in memory.
-ScriptedKit MakeTestKit(std::string caller_name, int graphics_mode = 1, std::string input = {});
+// whose sleeps are only recorded, the kit's log kept in memory, the caller's charset.
+ScriptedKit MakeTestKit(std::string caller_name, int graphics_mode = 1, std::string input = {},
+                        kit::Charset charset = kit::Charset::kCp437);
 
 // The real kit over a real line ("Jane Doe", ANSI, 30 minutes, the steady clock).
 std::unique_ptr<kit::Kit> KitOver(std::unique_ptr<kit::Line> line);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/colours.hpp"
+#include "common/cp437.hpp"
 
 namespace mx::test {
 
@@ -45,6 +46,11 @@ struct VtScreen::Impl {
     int rows = 0;
     int columns = 0;
     std::string avatar_pending;  // an AVATAR sequence split across two feeds
+    std::string answers;         // what the terminal sent back
+
+    static void Answer(const char* bytes, size_t length, void* self) {
+        static_cast<Impl*>(self)->answers.append(bytes, length);
+    }
 
     VTermScreenCell Cell(int row, int column) const {
         if (row < 1 || row > rows || column < 1 || column > columns)
@@ -69,6 +75,7 @@ VtScreen::VtScreen(int rows, int columns) : impl_(std::make_unique<Impl>()) {
     impl_->columns = columns;
     impl_->vt = vterm_new(rows, columns);
     vterm_set_utf8(impl_->vt, 1);
+    vterm_output_set_callback(impl_->vt, &Impl::Answer, impl_.get());
     impl_->screen = vterm_obtain_screen(impl_->vt);
     vterm_screen_reset(impl_->screen, 1);
 }
@@ -88,6 +95,24 @@ void VtScreen::Feed(std::string_view bytes) {
             AppendUtf8(wide, kHighBase + b);
     }
     vterm_input_write(impl_->vt, wide.data(), wide.size());
+}
+
+void VtScreen::FeedUtf8(std::string_view bytes) {
+    vterm_input_write(impl_->vt, bytes.data(), bytes.size());
+}
+
+std::string VtScreen::TakeAnswers() {
+    std::string out;
+    out.swap(impl_->answers);
+    return out;
+}
+
+char32_t VtScreen::CodePoint(int row, int column) const {
+    const uint32_t c = impl_->Cell(row, column).chars[0];
+    if (c == 0) return U' ';
+    if (c >= kHighBase + 0x80 && c <= kHighBase + 0xFF)
+        return mx::Cp437CodePoint(static_cast<unsigned char>(c - kHighBase));
+    return c;
 }
 
 void VtScreen::FeedAvatar(std::string_view bytes) {
