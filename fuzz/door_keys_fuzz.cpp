@@ -73,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     info.line = kit::LineKind::kSocket;
     info.socket_fd = caller.door_fd();
     // Waits cost nothing and the caller never runs out of time: every byte is read.
-    kit::Kit door_kit(std::move(info), kit::MakeSocketLine(caller.door_fd()),
-                      std::make_unique<test::ManualClock>(false), kit::KitOptions{});
+    auto line = kit::MakeSocketLine(caller.door_fd());
+    line->Start();  // character mode asked, as the kit's start-up does
+    kit::Kit door_kit(std::move(info), std::move(line), std::make_unique<test::ManualClock>(false),
+                      kit::KitOptions{});
     const FixedClock clock(test::FuzzToday());
     try {
         door::RunVisit(door_kit, clock, wall.path(), [](const std::string&) {});
