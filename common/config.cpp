@@ -53,7 +53,7 @@ void WriteRecordOne(const std::string& path, const std::string& bytes) {
         tail = ReadTextFile(path).substr(ConfigRecord::kSize);
     }
     {
-        RecordFile out(temporary, ConfigRecord::kSize);
+        RecordFile out(temporary, ConfigRecord::kSize, RecordFile::Mode::kScratch);
         out.Truncate(0);
         out.WriteMany(1, bytes + tail);
         out.Sync();

@@ -106,8 +106,10 @@ void Console::EmitText(unsigned char byte) {
     std::string out;
     if (options_.utf8) {
         AppendCp437GlyphUtf8(out, byte);
-    } else if (byte < 32 || byte == 127) {
-        out = " ";  // a control byte never reaches the terminal as a control
+    } else if (byte < 32 || byte == 127 || (options_.terminal && byte >= 128 && byte < 160)) {
+        // A control byte never reaches the terminal as a control; 128-159 are the
+        // 8-bit controls of a terminal that is not in UTF-8 (155 is a CSI).
+        out = " ";
     } else {
         out = static_cast<char>(byte);
     }

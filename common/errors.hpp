@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace mx {
 
@@ -10,6 +11,8 @@ namespace mx {
 class FileError : public std::runtime_error {
   public:
     FileError(std::string operation, std::string path, int error_number);
+    // With a reason of our own in place of the system's text for error_number.
+    FileError(std::string operation, std::string path, int error_number, std::string_view reason);
     const std::string& operation() const { return operation_; }
     const std::string& path() const { return path_; }
     int error_number() const { return errno_; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/fault.hpp"
 #include "common/text.hpp"
 
 namespace mx {
@@ -47,6 +48,7 @@ std::string FindInDirectory(const std::string& directory, std::string_view bare_
 
 void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t offset,
               const std::string& path) {
+    if (size > 0) FaultPoint(FaultStep::kWrite, "write", path);
     while (size > 0) {
         ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
@@ -102,6 +104,8 @@ std::uint64_t FileSize(const std::string& path) {
 }
 
 void DeleteFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) FaultPoint(FaultStep::kDelete, "delete", path);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError("delete", path, errno);
 }
 
@@ -110,7 +114,9 @@ namespace {
 void CopyFile(const std::string& source, const std::string& target) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw FileError("open", source, errno);
-    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    FaultPoint(FaultStep::kCreate, "create", target);
+    int out =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     if (out < 0) {
         int e = errno;
         ::close(in);
@@ -139,17 +145,85 @@ void CopyFile(const std::string& source, const std::string& target) {
 }  // namespace
 
 void ReplaceFile(const std::string& source, const std::string& target) {
+    FaultPoint(FaultStep::kRename, "rename", source);
     if (::rename(source.c_str(), target.c_str()) == 0) return;
     if (errno != EXDEV) throw FileError("rename " + source + " to", target, errno);
     // Different file systems: copy beside the target, then rename the copy over it.
     std::string temporary = target + ".tmp-" + std::to_string(::getpid());
     CopyFile(source, temporary);
+    FaultPoint(FaultStep::kRename, "rename", temporary);
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int e = errno;
         ::unlink(temporary.c_str());
         throw FileError("rename " + temporary + " to", target, e);
     }
     DeleteFile(source);
+}
+
+void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
+    std::string temporary = path + ".new-" + std::to_string(::getpid());
+    try {
+        RecordFile out(temporary, 1, RecordFile::Mode::kScratch);
+        out.Truncate(0);
+        if (!bytes.empty()) out.WriteMany(1, bytes);
+        out.Sync();
+        out.Close();
+        CopyAccess(path, temporary);  // the new file stays usable by those of the old
+        ReplaceFile(temporary, path);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+bool RenameNoReplace(const std::string& source, const std::string& target) {
+    FaultPoint(FaultStep::kRename, "rename", source);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) {
+        throw FileError("rename " + source + " to", target, errno);
+    }
+    // A file system without the no-replace rename: a hard link fails the same way on
+    // an existing name.
+    if (::link(source.c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        throw FileError("rename " + source + " to", target, errno);
+    }
+    DeleteFile(source);
+    return true;
+}
+
+void AppendToFile(const std::string& path, std::string_view bytes, bool start_on_new_line) {
+    if (!FileExists(path)) FaultPoint(FaultStep::kCreate, "create", path);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) throw FileError("open", path, errno);
+    std::string text;
+    if (start_on_new_line) {
+        off_t end = ::lseek(fd, 0, SEEK_END);
+        char last = 0;
+        if (end > 0 && ::pread(fd, &last, 1, end - 1) == 1 && last != '\n' && last != '\r') {
+            text = "\r\n";
+        }
+    }
+    text += bytes;
+    try {
+        if (!text.empty()) FaultPoint(FaultStep::kWrite, "write", path);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileError("write", path, errno);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throw FileError("write", path, errno);
 }
 
 void CopyAccess(const std::string& like, const std::string& path) {
@@ -177,12 +251,14 @@ void CopyAccess(const std::string& like, const std::string& path) {
 }
 
 void TouchFile(const std::string& path) {
+    if (!FileExists(path)) FaultPoint(FaultStep::kCreate, "create", path);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
     if (fd < 0) throw FileError("create", path, errno);
     ::close(fd);
 }
 
 void EmptyFile(const std::string& path) {
+    FaultPoint(FaultStep::kTruncate, "create", path);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
     if (fd < 0) throw FileError("create", path, errno);
     ::close(fd);
@@ -210,6 +286,9 @@ void RecordFile::OpenFd() {
         case Mode::kCreate:
             flags |= O_RDWR | O_CREAT;
             break;
+        case Mode::kScratch:
+            flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
+            break;
         case Mode::kExisting:
             flags |= O_RDWR;
             break;
@@ -217,8 +296,34 @@ void RecordFile::OpenFd() {
             flags |= O_RDONLY;
             break;
     }
+    if ((flags & O_CREAT) != 0 && !FileExists(path_)) {
+        FaultPoint(FaultStep::kCreate, "create", path_);
+    }
     fd_ = ::open(path_.c_str(), flags, kNewFileMode);
-    if (fd_ < 0) throw FileError("open", path_, errno);
+    if (fd_ < 0) {
+        if (errno == ELOOP && mode_ == Mode::kScratch) {
+            throw FileError("open", path_, ELOOP, kSymbolicLinkRefused);
+        }
+        throw FileError("open", path_, errno);
+    }
+    if (mode_ == Mode::kScratch) {
+        // Our own scratch file: a planted hard link or device must not be written
+        // through either.
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            int e = errno;
+            ::close(fd_);
+            fd_ = -1;
+            throw FileError("open", path_, e);
+        }
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) {
+            ::close(fd_);
+            fd_ = -1;
+            throw FileError("open", path_, EPERM,
+                            "it is not a plain file of its own (a link or a device); the "
+                            "scratch file is refused, remove it");
+        }
+    }
 }
 
 RecordFile::~RecordFile() {
@@ -283,6 +388,7 @@ void RecordFile::WriteMany(std::size_t n, std::string_view bytes) {
 }
 
 void RecordFile::Truncate(std::uint64_t length) {
+    if (length != Size()) FaultPoint(FaultStep::kTruncate, "truncate", path_);
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
         throw FileError("truncate", path_, errno);
 }

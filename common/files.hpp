@@ -20,6 +20,10 @@ std::string FilePath(std::string_view directory, std::string_view bare_name);
 // A bare name in the current directory, looked up the same way.
 std::string LocalPath(std::string_view bare_name);
 
+// The reason a scratch file that is a symbolic link is refused.
+inline constexpr std::string_view kSymbolicLinkRefused =
+    "it is a symbolic link; a scratch file is never opened through one (remove the link)";
+
 bool FileExists(const std::string& path);
 // Missing, or holding fewer than 2 bytes.
 bool IsAbsent(const std::string& path);
@@ -30,6 +34,16 @@ void DeleteFile(const std::string& path);
 // Replaces target by source in one atomic step (rename). When the two lie on
 // different file systems, source is first copied next to target and that copy renamed.
 void ReplaceFile(const std::string& source, const std::string& target);
+// Puts bytes in place of whatever file is at path, in one atomic step (a scratch file
+// beside it, written, forced to disk and renamed over it): a reader or a run stopped at
+// any point finds the old file or the new one whole.
+void ReplaceWithBytes(const std::string& path, std::string_view bytes);
+// Renames source to target unless target exists (then false, nothing changed): one
+// atomic step that never replaces another program's file.
+bool RenameNoReplace(const std::string& source, const std::string& target);
+// Appends bytes at the end of the file in one write, creating it when missing. With
+// start_on_new_line a file whose last byte ends no line gets CR LF first.
+void AppendToFile(const std::string& path, std::string_view bytes, bool start_on_new_line);
 // Gives path the permission bits, the group and (when run as root) the owner of like,
 // so a file that replaces like stays usable by the accounts that used it (a sysop's
 // pack of a database the BBS's account writes). Nothing to do when like is missing. A
@@ -51,8 +65,10 @@ class RecordFile {
     // kCreate: read and write, a missing file is made (with the umask's mode).
     // kExisting: read and write, a missing file throws. kReadOnly: reading only, a
     // missing file throws; for the files a program only reads, so it works where its
-    // account may read a file but not write it.
-    enum class Mode { kCreate, kExisting, kReadOnly };
+    // account may read a file but not write it. kScratch: like kCreate for a program's
+    // own scratch and pack files: a symbolic link at the path is never followed and,
+    // like a hard link or anything but a plain file, refused with a clear FileError.
+    enum class Mode { kCreate, kExisting, kReadOnly, kScratch };
     RecordFile(std::string path, std::size_t record_length, Mode mode = Mode::kCreate);
     ~RecordFile();
     RecordFile(RecordFile&& other) noexcept;

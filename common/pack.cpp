@@ -20,7 +20,7 @@ PackResult PackDatabase(RecordFile& db, const std::string& pack_file, KeyField k
     PackResult result;
     const std::string database = db.path();
     const std::size_t record_length = db.record_length();
-    RecordFile pack(pack_file, record_length);
+    RecordFile pack(pack_file, record_length, RecordFile::Mode::kScratch);
     pack.Truncate(0);  // a pack file left over from an interrupted run starts empty
     {
         RecordWriter writer(pack);

@@ -170,6 +170,71 @@ std::string TopTwitRecord::Encode() const {
     return Encoder(kSize).Text(name, 33).Int16(twits).Int16(mark).Done(kSize);
 }
 
+namespace {
+constexpr std::string_view kJournalMagic = "MXJ1";
+constexpr std::string_view kJournalEnd = "END.";
+constexpr std::size_t kJournalHeader = 4 + 10 + 1 + 4 + 4;
+constexpr std::size_t kJournalUser = 4 + 33 + 2 + 1;
+
+std::uint32_t Count32(Decoder& d) {
+    std::uint32_t low = d.Word();
+    return low | (static_cast<std::uint32_t>(d.Word()) << 16);
+}
+void Count32(Encoder& e, std::size_t n) {
+    e.Word(static_cast<std::uint16_t>(n & 0xFFFF)).Word(static_cast<std::uint16_t>(n >> 16));
+}
+}  // namespace
+
+std::optional<CountdownJournal> CountdownJournal::Decode(std::string_view bytes) {
+    if (bytes.size() < kJournalHeader + kJournalEnd.size()) return std::nullopt;
+    if (bytes.substr(0, 4) != kJournalMagic) return std::nullopt;
+    if (bytes.substr(bytes.size() - kJournalEnd.size()) != kJournalEnd) return std::nullopt;
+    Decoder d(bytes.substr(0, kJournalHeader), kJournalHeader);
+    d.Text(4);
+    CountdownJournal j;
+    j.date = d.Text(10);
+    j.clean_up = d.Char() == 'Y';
+    const std::uint64_t entries = Count32(d), users = Count32(d);
+    if (bytes.size() != kJournalHeader + entries * TwitCountdownRecord::kSize +
+                            users * kJournalUser + kJournalEnd.size()) {
+        return std::nullopt;
+    }
+    std::size_t at = kJournalHeader;
+    for (std::uint64_t i = 0; i < entries; ++i, at += TwitCountdownRecord::kSize) {
+        j.entries.push_back(
+            TwitCountdownRecord::Decode(bytes.substr(at, TwitCountdownRecord::kSize)));
+    }
+    for (std::uint64_t i = 0; i < users; ++i, at += kJournalUser) {
+        Decoder u(bytes.substr(at, kJournalUser), kJournalUser);
+        UserChange change;
+        change.number = Count32(u);
+        change.name = u.Text(33);
+        change.twit_count = u.Int16();
+        change.twit_flag = u.Char();
+        j.users.push_back(std::move(change));
+    }
+    return j;
+}
+
+std::string CountdownJournal::Encode() const {
+    const std::size_t size = kJournalHeader + entries.size() * TwitCountdownRecord::kSize +
+                             users.size() * kJournalUser + kJournalEnd.size();
+    Encoder e(size);
+    e.Text(kJournalMagic, 4).Text(date, 10).Char(clean_up ? 'Y' : 'N');
+    Count32(e, entries.size());
+    Count32(e, users.size());
+    std::string bytes = e.Done(kJournalHeader);
+    for (const TwitCountdownRecord& entry : entries) bytes += entry.Encode();
+    for (const UserChange& change : users) {
+        Encoder u(kJournalUser);
+        Count32(u, change.number);
+        u.Text(change.name, 33).Int16(change.twit_count).Char(change.twit_flag);
+        bytes += u.Done(kJournalUser);
+    }
+    bytes += kJournalEnd;
+    return bytes;
+}
+
 ConfigRecord ConfigRecord::Decode(std::string_view bytes) {
     Decoder d(bytes, kSize);
     ConfigRecord r;

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mx {
 
@@ -78,6 +80,26 @@ struct TopTwitRecord {
     std::int16_t mark = 0;  // 8 for a user, 0 for a filler row
 
     static TopTwitRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
+// "MX-MAINT.JNL": what one night's user phase decided for the twitted users, written
+// whole before any of it is applied, so a run stopped half way and run again applies
+// the same decision instead of counting a lockout down twice.
+struct CountdownJournal {
+    struct UserChange {
+        std::uint32_t number = 0;  // record number in "PLAYER.DAT" when decided
+        std::string name;          // 33, to find the record again after a pack
+        std::int16_t twit_count = 0;
+        char twit_flag = 'N';
+    };
+    std::string date;       // 10, mm-dd-yyyy of the run that decided
+    bool clean_up = false;  // finished entries are dropped from the countdown file
+    std::vector<TwitCountdownRecord> entries;  // the whole countdown file as decided
+    std::vector<UserChange> users;
+
+    // Nothing when the bytes are not a whole journal.
+    static std::optional<CountdownJournal> Decode(std::string_view bytes);
     std::string Encode() const;
 };
 

@@ -45,6 +45,19 @@ std::string Printable(std::string_view text) {
     for (char& c : out) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 32 || byte == 127) c = '?';
+        // CP437 shows 255 as a blank; sent as it is, it is the telnet IAC that starts
+        // a telnet command on a line whose BBS passes the door's bytes through.
+        if (byte == 255) c = ' ';
+    }
+    return out;
+}
+
+std::string WithoutControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte != 127) out += c;
     }
     return out;
 }

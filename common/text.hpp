@@ -23,8 +23,12 @@ bool SameName(std::string_view a, std::string_view b);
 std::string FixedField(std::string_view text, std::size_t width);
 
 // Text that came from a file or another board, made safe to show: control characters
-// (below 32, and 127) become '?', so a stored ESC never starts an escape sequence.
+// (below 32, and 127) become '?', so a stored ESC never starts an escape sequence, and
+// 255 (a blank in CP437, the telnet IAC on a line) becomes a blank.
 std::string Printable(std::string_view text);
+// A name taken from outside (a drop file, a packet) with its control characters
+// (below 32, and 127) removed, so it stays one name on one line of a list.
+std::string WithoutControls(std::string_view text);
 
 // Reads a decimal number: leading blanks ignored, an optional sign, digits with an
 // optional decimal point; reading stops at the first character that cannot continue

@@ -6,10 +6,13 @@
 #include <cerrno>
 
 #include "common/errors.hpp"
+#include "common/fault.hpp"
+#include "common/files.hpp"
 
 namespace mx {
 
 TextLog::TextLog(std::string path) : path_(std::move(path)) {
+    if (!FileExists(path_)) FaultPoint(FaultStep::kCreate, "create", path_);
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
                  0666);  // the umask decides who else may append
     if (fd_ < 0) throw FileError("open", path_, errno);
@@ -23,6 +26,7 @@ void TextLog::Write(std::string_view line) {
     if (fd_ < 0) throw FileError("write", path_, EBADF);
     std::string bytes(line);
     bytes += "\r\n";
+    FaultPoint(FaultStep::kWrite, "write", path_);
     // O_APPEND puts every line at the end of the file as it is now, in one write.
     std::size_t done = 0;
     while (done < bytes.size()) {

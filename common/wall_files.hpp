@@ -21,6 +21,9 @@ inline constexpr std::string_view kQuotePackName = "MURALIX.PAK";
 inline constexpr std::string_view kExportName = "MURALIX.EXP";
 inline constexpr std::string_view kCountdownName = "MX-MAINT.TWC";
 inline constexpr std::string_view kCountdownScratchName = "MX-MAINT.TMP";
+// The user phase's decision for the twitted users, kept until the run is complete.
+inline constexpr std::string_view kCountdownJournalName = "MX-MAINT.JNL";
+inline constexpr std::string_view kTopTwitsScratchName = "MURALIX.TTN";
 inline constexpr std::string_view kTopTwitsName = "MURALIX.TTT";
 
 // Text lists the sysop keeps by hand.

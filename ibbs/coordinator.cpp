@@ -50,10 +50,12 @@ void RunCoordinatorInbound(RunContext& run) {
                 queue->Add(bytes);
             }
         }
-        // On the wall and in the queue before the packet goes.
+        // In the queue, then on the wall, before the packet goes: stopped between the
+        // two, the run after sends a quote twice (boards skip the second) instead of
+        // never (it would be a duplicate of the wall, so never queued).
         if (wall) {
-            wall->Flush();
             queue->Flush();
+            wall->Flush();
         }
         run.screen.Settle();
         run.log.Line("Added" + NumberText(added) + " Records to MURALIX.DAT");

@@ -1,13 +1,10 @@
 #include "ibbs/inbound.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "common/user_file.hpp"
 #include "common/wall_files.hpp"
+#include "ibbs/journal.hpp"
 #include "ibbs/packets.hpp"
 #include "ibbs/wall_merge.hpp"
 
@@ -57,17 +54,36 @@ void MergeWallPacket(RunContext& run, const std::string& packet) {
 
 void MergeLockoutPacket(RunContext& run, const std::string& packet) {
     run.Step("ERROR:030");
-    if (!ReceivedPacketPresent(packet, 1)) return;
+    const std::string journal = run.LocalFile(kLockoutJournalName);
+    const JobJournal stopped = JobJournal::Read(journal);
+    const bool again = stopped.step == "lockout";
+    if (!ReceivedPacketPresent(packet, 1)) {
+        if (again) DeleteFile(journal);  // merged and removed before the stop
+        return;
+    }
     run.Step("ERROR:031");
     const std::string records = ReadWholeRecords(packet, LockoutRecord::kSize);
     std::string lines;
     for (std::size_t at = 0; at < records.size(); at += LockoutRecord::kSize) {
-        lines += TrimRight(LockoutRecord::Decode(records.substr(at, LockoutRecord::kSize)).name);
+        // A CR or LF in the record must not add lines to the list: one record, one name.
+        lines += TrimRight(
+            WithoutControls(LockoutRecord::Decode(records.substr(at, LockoutRecord::kSize)).name));
         lines += "\r\n";
     }
-    AppendLockoutNames(run.WallFile(kLockoutListName), lines);
+    const std::string list = run.WallFile(kLockoutListName);
+    // The list's length before the names is journaled: a run after a stop between the
+    // append and the packet's removal cuts the list back and appends once.
+    if (again) {
+        if (FileSize(list) > stopped.Value(0)) {
+            RecordFile(list, 1, RecordFile::Mode::kExisting).Truncate(stopped.Value(0));
+        }
+    } else {
+        JobJournal{"lockout", {FileSize(list)}}.Write(journal);
+    }
+    AppendLockoutNames(list, lines);
     // Merged once: left in place, the same names would be appended at every run.
     DeleteFile(packet);
+    DeleteFile(journal);
 }
 
 }  // namespace
@@ -83,27 +99,7 @@ void AutoTwit(RunContext& run, const QuoteRecord& quote) {
 }
 
 void AppendLockoutNames(const std::string& list_path, std::string_view lines) {
-    int fd = ::open(list_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) throw FileError("open", list_path, errno);
-    std::string bytes;
-    off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end > 0) {
-        char last = 0;
-        if (::pread(fd, &last, 1, end - 1) == 1 && last != '\n' && last != '\r') bytes = "\r\n";
-    }
-    bytes += lines;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            throw FileError("write", list_path, e);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) throw FileError("write", list_path, errno);
+    AppendToFile(list_path, lines, true);
 }
 
 void RunInbound(RunContext& run) {

@@ -163,29 +163,20 @@ void NetmailWriter::Scan() {
 }
 
 std::string NetmailWriter::Post(std::string_view bytes) {
+    // Written whole under a name the mailer ignores, then given its number in one step
+    // that never takes a number another program has taken since the scan: a mailer
+    // never sees a message without its text, however the run ends.
+    const std::string temporary = directory_ + "/" + std::string(kMessageScratchName);
+    {
+        RecordFile scratch(temporary, 1, RecordFile::Mode::kScratch);
+        scratch.Truncate(0);
+        scratch.WriteMany(1, bytes);
+        scratch.Close();
+    }
     for (;;) {
         ++counter_;
         std::string name = std::to_string(counter_) + ".msg";
-        std::string path = directory_ + "/" + name;
-        // Exclusive: a number another program took since the scan is never overwritten.
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            throw FileError("create", path, errno);
-        }
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                int e = errno;
-                ::close(fd);
-                throw FileError("write", path, e);
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0) throw FileError("write", path, errno);
-        return name;
+        if (RenameNoReplace(temporary, directory_ + "/" + name)) return name;
     }
 }
 

@@ -51,6 +51,10 @@ long long HighestMessageNumber(const std::string& directory);
 // exported yet (file-attach bit set, SENT bit clear): the packet is still pending.
 bool AttachPending(const std::string& directory, const std::string& packet_path);
 
+// A message is written under this name in the netmail directory before it takes its
+// number.
+inline constexpr std::string_view kMessageScratchName = "MXL-MSG.NEW";
+
 class NetmailWriter {
   public:
     explicit NetmailWriter(std::string directory) : directory_(std::move(directory)) {}

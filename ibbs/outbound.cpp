@@ -2,17 +2,54 @@
 
 #include "common/wall_files.hpp"
 #include "ibbs/coordinator.hpp"
+#include "ibbs/journal.hpp"
 
 namespace mx::ibbs {
 
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
-                    const std::string& collection_path) {
+                    const std::string& collection_path, const std::string& journal,
+                    std::optional<std::uint64_t> recovered_prefix) {
     const std::string packet = AttachablePath(run.config.data_path, PacketName(kind, number));
     const PreparedMessage message = PrepareMessage(run, packet, to);
-    const bool extend = FileExists(packet) && AttachPending(run.netmail.directory(), packet);
-    WriteWallPacket(packet, ReadWholeRecords(collection_path, QuoteRecord::kSize), extend);
-    PostMessage(run, message);
+    const bool pending = FileExists(packet) && AttachPending(run.netmail.directory(), packet);
+    std::uint64_t prefix = 0;
+    if (recovered_prefix) {
+        prefix = *recovered_prefix;
+    } else {
+        if (pending)
+            prefix = CutRecordCount(FileSize(packet), QuoteRecord::kSize) * QuoteRecord::kSize;
+        if (!journal.empty()) JobJournal{"send", {prefix}}.Write(journal);
+    }
+    WriteWallPacket(packet, prefix, ReadWholeRecords(collection_path, QuoteRecord::kSize));
+    // After a stop the message may be written already; one waiting carries the packet.
+    if (!recovered_prefix || !pending) PostMessage(run, message);
 }
+
+namespace {
+
+// Sends the collection file, journaled, and removes it and the journal.
+void SendCollection(RunContext& run, const std::string& collection, const std::string& journal,
+                    std::optional<std::uint64_t> recovered_prefix = std::nullopt) {
+    SendWallPacket(run, PacketKind::kWallToCoordinator, run.config.own_node,
+                   RouteDestination(run.route_address), collection, journal, recovered_prefix);
+    DeleteFile(collection);
+    DeleteFile(journal);
+}
+
+// Appends the held export file's whole records to the collection file cut back to
+// length, then removes the held file: the same collection however often it is redone.
+void Gather(const std::string& held, const std::string& collection, std::uint64_t length) {
+    const std::string records = ReadWholeRecords(held, QuoteRecord::kSize);
+    {
+        RecordFile gathered(collection, QuoteRecord::kSize, RecordFile::Mode::kScratch);
+        gathered.Truncate(length);
+        if (!records.empty()) gathered.WriteMany(length / QuoteRecord::kSize + 1, records);
+        gathered.Close();
+    }
+    DeleteFile(held);
+}
+
+}  // namespace
 
 void RunOutbound(RunContext& run) {
     run.netmail.Scan();
@@ -25,33 +62,54 @@ void RunOutbound(RunContext& run) {
 
     run.Step("ERROR:003");
     const std::string export_path = run.WallFile(kExportName);
+    const std::string held = run.WallFile(kHeldExportName);
+    const std::string collection = run.LocalFile(kCollectionName);
+    const std::string journal = run.LocalFile(kJournalName);
+
+    // A run that stopped part way left its journal: finish what it was doing first.
+    JobJournal stopped = JobJournal::Read(journal);
+    if (stopped.step == "send") {
+        run.Step("ERROR:004");
+        if (FileExists(collection)) {
+            SendCollection(run, collection, journal, stopped.Value(0));
+        } else {
+            DeleteFile(journal);  // it was sent and removed
+        }
+    } else if (stopped.step == "gather" && FileExists(held)) {
+        run.Step("ERROR:004");
+        Gather(held, collection, stopped.Value(0));
+    }
+    run.Step("ERROR:003");
+    const bool gathered_before = stopped.step == "gather" && FileExists(collection);
+
     RecordFile exports(export_path, QuoteRecord::kSize);
-    // Held from the count to the removal: a quote a door appends meanwhile waits and
-    // lands in a new export file instead of being deleted unsent.
+    // Held from the count to the move: a quote a door appends meanwhile waits and
+    // lands in a new export file instead of being moved unsent.
     exports.Lock();
     const std::size_t count = exports.CutCount();
     if (count < 1) {
         exports.Close();
+        if (gathered_before) {
+            run.Step("ERROR:004");
+            SendCollection(run, collection, journal);
+        } else if (!stopped.step.empty()) {
+            DeleteFile(journal);
+        }
         return;
     }
     run.screen.Show(kMuralixCount, CountText(exports.Size(), QuoteRecord::kSize));
-    std::string records;
-    exports.ReadMany(1, count, records);
 
     run.Step("ERROR:004");
     // After the records a failed run left in the collection file: they were never sent.
-    const std::string collection = run.LocalFile(kCollectionName);
-    {
-        RecordFile gathered(collection, QuoteRecord::kSize);
-        gathered.WriteMany(gathered.CutCount() + 1, records);
-        gathered.Close();
-    }
-    DeleteFile(export_path);
+    // The export file is moved aside in one step, so its records are in it or in the
+    // held file, never in both ways at once.
+    const std::uint64_t length =
+        CutRecordCount(FileSize(collection), QuoteRecord::kSize) * QuoteRecord::kSize;
+    JobJournal{"gather", {length}}.Write(journal);
+    ReplaceFile(export_path, held);
     exports.Close();
-
-    SendWallPacket(run, PacketKind::kWallToCoordinator, run.config.own_node,
-                   RouteDestination(run.route_address), collection);
-    DeleteFile(collection);
+    Gather(held, collection, length);
+    SendCollection(run, collection, journal);
 }
 
 }  // namespace mx::ibbs

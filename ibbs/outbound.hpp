@@ -2,6 +2,8 @@
 // into the board's wall packet for the co-ordinator, announced by netmail.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ibbs/netmail.hpp"
@@ -18,7 +20,15 @@ void RunOutbound(RunContext& run);
 // file and writes its message to the destination. A packet still pending (attached by a
 // message the tosser has not taken yet) grows; one already handed over is replaced, so
 // nothing is sent twice.
+// With a journal, the packet's prefix is journaled before the packet is written; with
+// a prefix recovered from a journal, the packet is written again from it and the
+// message is written only when none waits for the packet yet.
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
-                    const std::string& collection_path);
+                    const std::string& collection_path, const std::string& journal = {},
+                    std::optional<std::uint64_t> recovered_prefix = std::nullopt);
+
+// The export file is moved under this name in the wall directory while its records
+// go into the collection file.
+inline constexpr std::string_view kHeldExportName = "MXL-IBBS.EXP";
 
 }  // namespace mx::ibbs

@@ -91,28 +91,12 @@ std::string ReadWholeRecords(const std::string& path, std::size_t record_length)
     return records;
 }
 
-void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
-    std::string temporary = path + ".new-" + std::to_string(::getpid());
-    try {
-        RecordFile out(temporary, 1);
-        out.Truncate(0);
-        if (!bytes.empty()) out.WriteMany(1, bytes);
-        out.Close();
-        ReplaceFile(temporary, path);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-}
-
-void WriteWallPacket(const std::string& packet_path, std::string_view records, bool extend) {
-    if (!extend) {
-        ReplaceWithBytes(packet_path, records);
-        return;
-    }
-    RecordFile packet(packet_path, QuoteRecord::kSize);
-    if (!records.empty()) packet.WriteMany(packet.CutCount() + 1, records);
-    packet.Close();
+void WriteWallPacket(const std::string& packet_path, std::uint64_t prefix,
+                     std::string_view records) {
+    std::string bytes;
+    if (prefix > 0) bytes = ReadWholeRecords(packet_path, QuoteRecord::kSize).substr(0, prefix);
+    bytes += records;
+    ReplaceWithBytes(packet_path, bytes);
 }
 
 }  // namespace mx::ibbs

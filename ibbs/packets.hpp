@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.hpp"
+
 namespace mx::ibbs {
 
 // Scratch files in the IBBS directory.
@@ -44,12 +46,10 @@ std::string CountText(std::uint64_t file_length, std::size_t record_length);
 // is missing. Opened read-only.
 std::string ReadWholeRecords(const std::string& path, std::size_t record_length);
 
-// Puts bytes in place of whatever file is at path, in one atomic step (a new file
-// beside it, renamed over it), so a mailer never sees a half-written packet.
-void ReplaceWithBytes(const std::string& path, std::string_view bytes);
-
-// Writes records into a wall packet: after its whole records when extend is set (a
-// packet still waiting for the mailer grows), or as a new packet in place of the old.
-void WriteWallPacket(const std::string& packet_path, std::string_view records, bool extend);
+// Puts a new wall packet in place of the old in one step: the old packet's first
+// prefix bytes (its whole records while a message still waits to carry it, none once
+// it was handed over), then records. Doing it again gives the same packet.
+void WriteWallPacket(const std::string& packet_path, std::uint64_t prefix,
+                     std::string_view records);
 
 }  // namespace mx::ibbs

@@ -69,13 +69,17 @@ MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
     RunState run(config, DateText(started), log, console);
     RunQuotePhase(run);
     RunUserPhase(run);
-    RebuildTopTwits(run.DataFile(kUserDatabaseName), run.DataFile(kTopTwitsName));
+    RebuildTopTwits(run.DataFile(kUserDatabaseName), run.DataFile(kTopTwitsName),
+                    run.DataFile(kTopTwitsScratchName));
 
     PrintSummary(console, run.totals);
     console.SetColour(10);
     console.PrintLine();
     run.Announce(10, "# Maintainance Completed Sucessfully");
     log.Close();
+    // Last of all: until the run is complete, a run after a stop must know that
+    // tonight's countdown is done.
+    RemoveJournal(run);
     console.SetColour(7);
     console.Flush();
     return run.totals;

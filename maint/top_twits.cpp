@@ -25,7 +25,8 @@ void TopTwitsTable::Offer(std::string_view name, int twits) {
     *slot = TopTwitRecord{std::string(name), static_cast<std::int16_t>(twits), kUserMark};
 }
 
-void RebuildTopTwits(const std::string& users, const std::string& top_twits) {
+void RebuildTopTwits(const std::string& users, const std::string& top_twits,
+                     const std::string& scratch) {
     TopTwitsTable table;
     {
         RecordFile file(users, UserRecord::kSize);
@@ -37,9 +38,17 @@ void RebuildTopTwits(const std::string& users, const std::string& top_twits) {
         }
         file.Close();
     }
-    RecordFile file(top_twits, TopTwitRecord::kSize);
-    for (std::size_t k = 0; k < kTopTwitRows; ++k) file.Write(k + 1, table.rows()[k].Encode());
+    // Built beside the list and renamed over it: a stop never leaves part of a list,
+    // and an old, longer file keeps no tail.
+    std::string rows;
+    for (const TopTwitRecord& row : table.rows()) rows += row.Encode();
+    RecordFile file(scratch, TopTwitRecord::kSize, RecordFile::Mode::kScratch);
+    file.Truncate(0);
+    file.WriteMany(1, rows);
+    file.Sync();
     file.Close();
+    CopyAccess(top_twits, scratch);
+    ReplaceFile(scratch, top_twits);
 }
 
 }  // namespace mx::maint

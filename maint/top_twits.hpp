@@ -26,8 +26,9 @@ class TopTwitsTable {
     std::array<TopTwitRecord, kTopTwitRows> rows_;
 };
 
-// Ranks the users of the user database (created empty when missing) into records 1 to
-// 15 of the top-twits file; records after the 15th, if any, stay.
-void RebuildTopTwits(const std::string& users, const std::string& top_twits);
+// Ranks the users of the user database (created empty when missing) into the 15
+// records of a new top-twits file, written as scratch and renamed over the old one.
+void RebuildTopTwits(const std::string& users, const std::string& top_twits,
+                     const std::string& scratch);
 
 }  // namespace mx::maint

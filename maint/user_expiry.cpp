@@ -4,6 +4,7 @@
 
 #include "common/pack.hpp"
 #include "common/text.hpp"
+#include "common/user_file.hpp"
 #include "common/wall_files.hpp"
 #include "maint/quote_expiry.hpp"
 
@@ -16,10 +17,15 @@ std::int16_t OneMoreTwit(std::int16_t count) {
     return count < INT16_MAX ? static_cast<std::int16_t>(count + 1) : count;
 }
 
-// A twitted user: a new countdown entry, one day less, or access back at zero.
-void CountDown(RunState& run, CountdownFile& countdown, RecordFile& users, std::size_t number,
-               UserRecord& user) {
+// A twitted user: a new countdown entry, one day less, or access back at zero. Only
+// decided here: the journal carries the user's new twit fields to the file.
+void CountDown(RunState& run, CountdownFile& countdown, CountdownJournal& journal,
+               std::size_t number, UserRecord& user) {
     const std::string name = TrimRight(user.name);
+    auto decided = [&] {
+        journal.users.push_back(CountdownJournal::UserChange{
+            static_cast<std::uint32_t>(number), user.name, user.twit_count, user.twit_flag});
+    };
     if (std::size_t position = countdown.Find(name)) {
         TwitCountdownRecord entry = countdown.Read(position);
         int left = entry.days_left - 1;
@@ -31,7 +37,7 @@ void CountDown(RunState& run, CountdownFile& countdown, RecordFile& users, std::
         } else {
             entry.days_left = 0;
             user.twit_flag = 'N';
-            users.Write(number, user.Encode());
+            decided();
             countdown.Write(position, entry);
             run.lockout_ended = true;
             run.log.Write("* " + TrimRight(entry.name) + " Access restored");
@@ -42,32 +48,51 @@ void CountDown(RunState& run, CountdownFile& countdown, RecordFile& users, std::
     countdown.Append(TwitCountdownRecord{name, days});
     user.twit_count = OneMoreTwit(user.twit_count);
     ++run.totals.new_twitted_users;
-    users.Write(number, user.Encode());
+    decided();
     ++run.totals.twitted_users_updated;
     run.log.Write("* " + name + " Locked out for" + NumberText(days) + " Days");
 }
 
-void ScanUsers(RunState& run, const std::string& path) {
+// The journal left by a run that stopped, if any. One that is not whole cannot come
+// from a run (it is renamed into place complete) and is set aside.
+std::optional<CountdownJournal> PendingJournal(const std::string& path) {
+    if (!FileExists(path)) return std::nullopt;
+    std::optional<CountdownJournal> journal = CountdownJournal::Decode(ReadTextFile(path));
+    if (!journal) DeleteFile(path);
+    return journal;
+}
+
+void ScanUsers(RunState& run, const std::string& path, bool count_down) {
     RecordFile users(path, UserRecord::kSize);
     std::size_t count = CountOrDelete(users);
     if (count == 0) return;
-    std::optional<CountdownFile> countdown;  // opened by the first twitted user
+    std::optional<CountdownFile> countdown;  // read for the first twitted user
+    CountdownJournal journal;
+    journal.date = run.today;
     RecordReader reader(users, count);
     std::string_view bytes;
     while (reader.Next(bytes)) {
         UserRecord user = UserRecord::Decode(bytes);
         if (user.twit_flag != 'N') {
+            if (!count_down) continue;
             if (!countdown) countdown.emplace(run.DataFile(kCountdownName));
-            CountDown(run, *countdown, users, reader.number(), user);
+            CountDown(run, *countdown, journal, reader.number(), user);
         } else if (AnniversaryReached(run.today, user.last_date)) {
+            // Marking again after a stop changes nothing, so no journal is needed.
             user.name = kDeletedMark;
             users.Write(reader.number(), user.Encode());
             run.user_marked = true;
             ++run.totals.users_deleted;
         }
     }
-    if (countdown) countdown->Close();
     users.Close();
+    if (!countdown || !countdown->changed()) return;
+    // The decision goes to disk whole before any of it is applied: stopped after this,
+    // the next run applies the same decision instead of counting down again.
+    journal.clean_up = run.lockout_ended;
+    journal.entries = countdown->entries();
+    ReplaceWithBytes(run.DataFile(kCountdownJournalName), journal.Encode());
+    ApplyJournal(run, journal);
 }
 
 void PackUsers(RunState& run, const std::string& path) {
@@ -85,12 +110,16 @@ void PackUsers(RunState& run, const std::string& path) {
 
 }  // namespace
 
-CountdownFile::CountdownFile(std::string path)
-    : file_(std::move(path), TwitCountdownRecord::kSize), count_(file_.CutCount()) {
-    RecordReader reader(file_, count_);
-    std::string_view bytes;
-    while (reader.Next(bytes)) {
-        positions_.emplace(NameKey(TwitCountdownRecord::Decode(bytes).name), reader.number());
+CountdownFile::CountdownFile(const std::string& path) {
+    if (FileExists(path)) {
+        RecordFile file(path, TwitCountdownRecord::kSize, RecordFile::Mode::kReadOnly);
+        RecordReader reader(file, file.CutCount());
+        std::string_view bytes;
+        while (reader.Next(bytes)) entries_.push_back(TwitCountdownRecord::Decode(bytes));
+        file.Close();
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        positions_.emplace(NameKey(entries_[i].name), i + 1);
     }
 }
 
@@ -99,19 +128,16 @@ std::size_t CountdownFile::Find(std::string_view name) const {
     return found == positions_.end() ? 0 : found->second;
 }
 
-TwitCountdownRecord CountdownFile::Read(std::size_t position) const {
-    return TwitCountdownRecord::Decode(file_.Read(position));
-}
-
 void CountdownFile::Write(std::size_t position, const TwitCountdownRecord& entry) {
-    file_.Write(position, entry.Encode());
+    entries_[position - 1] = entry;
+    changed_ = true;
 }
 
 std::size_t CountdownFile::Append(const TwitCountdownRecord& entry) {
-    std::size_t position = ++count_;
-    file_.Write(position, entry.Encode());
-    positions_.emplace(NameKey(entry.name), position);
-    return position;
+    entries_.push_back(entry);
+    positions_.emplace(NameKey(entry.name), entries_.size());
+    changed_ = true;
+    return entries_.size();
 }
 
 void CleanUpCountdown(const std::string& countdown, const std::string& temporary) {
@@ -119,7 +145,7 @@ void CleanUpCountdown(const std::string& countdown, const std::string& temporary
     RecordLock lock(entries);
     std::size_t kept = 0;
     {
-        RecordFile copy(temporary, TwitCountdownRecord::kSize);
+        RecordFile copy(temporary, TwitCountdownRecord::kSize, RecordFile::Mode::kScratch);
         copy.Truncate(0);  // a copy left over from an interrupted run starts empty
         RecordWriter writer(copy);
         RecordReader reader(entries, entries.CutCount());
@@ -141,14 +167,49 @@ void CleanUpCountdown(const std::string& countdown, const std::string& temporary
     }
 }
 
+void ApplyJournal(RunState& run, const CountdownJournal& journal) {
+    const std::string countdown = run.DataFile(kCountdownName);
+    std::string entries;
+    for (const TwitCountdownRecord& entry : journal.entries) entries += entry.Encode();
+    {
+        // The decided entries over the first records: the same bytes however often.
+        RecordFile file(countdown, TwitCountdownRecord::kSize);
+        if (!entries.empty()) file.WriteMany(1, entries);
+        file.Close();
+    }
+    if (journal.clean_up) {
+        CleanUpCountdown(countdown, run.DataFile(kCountdownScratchName));
+    } else if (entries.empty()) {
+        DeleteFile(countdown);
+    }
+    const std::string users = run.DataFile(kUserDatabaseName);
+    for (const CountdownJournal::UserChange& change : journal.users) {
+        UpdateUser(
+            users, TrimRight(change.name),
+            [&change](UserRecord& user) {
+                user.twit_count = change.twit_count;
+                user.twit_flag = change.twit_flag;
+            },
+            change.number);
+    }
+}
+
+void RemoveJournal(RunState& run) {
+    DeleteFile(run.DataFile(kCountdownJournalName));
+}
+
 void RunUserPhase(RunState& run) {
     run.Announce(14, "# Scanning Users For No Posts For 30 Days");
     run.Announce(14, "# Scanning and Updating Twitted Users");
     const std::string path = run.DataFile(kUserDatabaseName);
-    ScanUsers(run, path);
-    if (run.lockout_ended) {
-        CleanUpCountdown(run.DataFile(kCountdownName), run.DataFile(kCountdownScratchName));
+    // A run that stopped after deciding leaves its journal: put it in place first.
+    // Tonight's countdown is done when the journal is tonight's.
+    bool count_down = true;
+    if (auto pending = PendingJournal(run.DataFile(kCountdownJournalName))) {
+        ApplyJournal(run, *pending);
+        count_down = pending->date != run.today;
     }
+    ScanUsers(run, path, count_down);
     if (run.user_marked) PackUsers(run, path);
 }
 

@@ -9,18 +9,17 @@ namespace mx::setup {
 
 namespace {
 
-// The database at path, under its lock: with at least two whole records it is cut
-// down, in place, to first_record alone; a shorter file is deleted. Emptied in place
-// rather than made anew, so the file keeps the owner and mode the BBS's account needs.
+// The database at path, under its lock: with at least two whole records it is
+// replaced, in one step, by a file of first_record alone (keeping the owner and mode
+// the BBS's account needs); a shorter file is deleted. Stopped at any point, the
+// database is the old one or the new one, so a second reset finishes the job.
 void ResetDatabase(const std::string& path, std::size_t record_length,
                    const std::string& first_record) {
     if (!FileExists(path)) return;
     RecordFile database(path, record_length, RecordFile::Mode::kExisting);
     RecordLock lock(database);
     if (database.Size() >= 2 * record_length) {
-        database.Truncate(0);
-        database.Write(1, first_record);
-        database.Sync();
+        ReplaceWithBytes(path, first_record);
     } else {
         DeleteFile(path);
     }

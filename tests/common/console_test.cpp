@@ -104,6 +104,17 @@ TEST(Console, WithoutUtf8HighBytesPassAndControlsBecomeBlanks) {
     EXPECT_EQ(Output(kPlain, [](Console& c) { c.Print("\xC4\x82\x1b\x07x"); }), "\xC4\x82  x");
 }
 
+TEST(Console, ATerminalWithoutUtf8GetsNoEightBitControls) {
+    // 155 is the one-byte CSI of such a terminal: a quote holding it starts nothing.
+    std::string out = Output(kTerminal, [](Console& c) {
+        c.Print(
+            "a\x9b"
+            "2J\x85\xC4");
+    });
+    EXPECT_EQ(out.find('\x9b'), std::string::npos);
+    EXPECT_NE(out.find("a 2J \xC4"), std::string::npos);
+}
+
 class Environment {
   public:
     explicit Environment(std::initializer_list<std::pair<const char*, const char*>> values) {

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "common/pack.hpp"
 #include "common/text_log.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -177,6 +178,34 @@ TEST(SplitLines, TakesEveryKindOfLineEnd) {
     EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
     EXPECT_TRUE(SplitLines("").empty());
+}
+
+}  // namespace
+}  // namespace mx
+
+namespace mx {
+namespace {
+
+TEST(ScratchFile, ASymbolicLinkIsRefusedAndItsTargetUntouched) {
+    mx::test::TempDir dir;
+    const std::string target = dir.Write("precious", "keep me");
+    ASSERT_EQ(::symlink(target.c_str(), (dir / "MURALIX.PAK").c_str()), 0);
+    try {
+        RecordFile pack(dir / "MURALIX.PAK", 143, RecordFile::Mode::kScratch);
+        FAIL() << "the link was followed";
+    } catch (const FileError& failure) {
+        EXPECT_NE(std::string(failure.what()).find("MURALIX.PAK: it is a symbolic link"),
+                  std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(dir.Read("precious"), "keep me");
+
+    // The pack stops there: the database stays as it was and is not replaced by the link.
+    const std::string records(3 * 143, 'q');
+    dir.Write("MURALIX.DAT", records);
+    EXPECT_THROW(PackDatabase(dir / "MURALIX.DAT", dir / "MURALIX.PAK", 143, {62, 35}), FileError);
+    EXPECT_EQ(dir.Read("MURALIX.DAT"), records);
+    EXPECT_EQ(dir.Read("precious"), "keep me");
 }
 
 }  // namespace

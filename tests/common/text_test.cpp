@@ -63,8 +63,15 @@ TEST(TextFields, TrimPadCutAndCompare) {
 
 TEST(Printable, ControlCharactersNeverPassThrough) {
     EXPECT_EQ(Printable("a\x1b[2Jb\x7f\r\n\t"), "a?[2Jb????");
-    // CP437 graphics above 127 are text, not controls.
-    EXPECT_EQ(Printable("\xb3\xc4\xda\xff"), "\xb3\xc4\xda\xff");
+    // CP437 graphics above 127 are text, not controls; 255, a blank in CP437, goes
+    // as a blank so that it never reaches a telnet line as IAC.
+    EXPECT_EQ(Printable("\xb3\xc4\xda\xff"), "\xb3\xc4\xda ");
+    EXPECT_EQ(Printable("x\xff\xf4\xff\xfd\x01y"), "x \xf4 \xfd?y");
+}
+
+TEST(WithoutControls, ANameKeepsToOneLine) {
+    EXPECT_EQ(WithoutControls("Bad\r\nGuy\x1b[2J\x7f"), "BadGuy[2J");
+    EXPECT_EQ(WithoutControls("\x8e\xff"), "\x8e\xff");
 }
 
 TEST(Clock, TextsArePaddedToTheirWidths) {

@@ -147,14 +147,18 @@ class TelnetCaller {
     }
 
     // The door's exit status; -100 when it did not end in time.
+    // The door's exit status, waiting up to 20 s on the clock (a client that has closed
+    // its side makes Read return at once, so the wait cannot be counted in reads).
     int DoorStatus() {
-        for (int i = 0; i < 500; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (waitpid(door_, &status, WNOHANG) == door_) {
                 door_ = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
             Read(10ms);
+            std::this_thread::sleep_for(5ms);
         }
         return -100;
     }

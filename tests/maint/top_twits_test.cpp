@@ -72,26 +72,28 @@ TEST(TopTwitsTable, FifteenRowsAtMostAndFillerRowsAfter) {
     EXPECT_EQ(table.rows()[14].Encode(), filler.Encode());
 }
 
-TEST(RebuildTopTwits, WritesFifteenRecordsOverTheOldFile) {
+TEST(RebuildTopTwits, ReplacesTheOldFileWithFifteenRecords) {
     test::Wall wall;
     wall.Users({test::User("jo Smith", "01-01-1998", 'N', 2), test::User("Al", "01-01-1998")});
-    // An old file with 17 records: the first 15 are rewritten, the rest stay.
+    // An old file with 17 records and a scratch file left by a stopped run: the new
+    // list replaces the old one whole, no tail kept, no scratch left.
     std::string old(17 * TopTwitRecord::kSize, 'x');
     wall.dir.Write("MURALIX.TTT", old);
+    wall.dir.Write("MURALIX.TTN", std::string(3, 'y'));
 
-    RebuildTopTwits(wall.Path("PLAYER.DAT"), wall.Path("MURALIX.TTT"));
+    RebuildTopTwits(wall.Path("PLAYER.DAT"), wall.Path("MURALIX.TTT"), wall.Path("MURALIX.TTN"));
 
     const std::string bytes = wall.dir.Read("MURALIX.TTT");
-    ASSERT_EQ(bytes.size(), old.size());
+    ASSERT_EQ(bytes.size(), 15 * TopTwitRecord::kSize);
     EXPECT_EQ(bytes.substr(0, 37), RowBytes("jo Smith", 2, 8))
         << "the name as stored, letter case kept";
     EXPECT_EQ(bytes.substr(37, 37), RowBytes("No One Yet", 0, 0));
-    EXPECT_EQ(bytes.substr(15 * 37), std::string(2 * 37, 'x'));
+    EXPECT_FALSE(wall.dir.Exists("MURALIX.TTN"));
 }
 
 TEST(RebuildTopTwits, NoUserDatabaseGivesFillerRowsOnly) {
     mx::test::TempDir dir;
-    RebuildTopTwits(dir / "PLAYER.DAT", dir / "MURALIX.TTT");
+    RebuildTopTwits(dir / "PLAYER.DAT", dir / "MURALIX.TTT", dir / "MURALIX.TTN");
     std::string expected;
     for (int i = 0; i < 15; ++i) expected += RowBytes("No One Yet", 0, 0);
     EXPECT_EQ(dir.Read("MURALIX.TTT"), expected);

@@ -29,11 +29,12 @@ TEST(CountdownFile, FindsNamesInAnyCaseAndTheFirstEntryWins) {
     EXPECT_EQ(countdown.Find("Bo"), 0u);
     EXPECT_EQ(countdown.Read(1).days_left, 4);
 
+    EXPECT_FALSE(countdown.changed());
     EXPECT_EQ(countdown.Append({"Bo", 7}), 4u);
     EXPECT_EQ(countdown.Find("BO"), 4u);
     countdown.Write(2, {"Al", 1});
-    countdown.Close();
-    EXPECT_EQ(Summary(test::Records<TwitCountdownRecord>(dir.Read("MX-MAINT.TWC"))),
+    EXPECT_TRUE(countdown.changed());
+    EXPECT_EQ(Summary(countdown.entries()),
               (std::vector<std::pair<std::string, int>>{
                   {"jo smith", 4}, {"Al", 1}, {"JO SMITH", 9}, {"Bo", 7}}));
 }

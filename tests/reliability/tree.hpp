@@ -1,0 +1,65 @@
+// A whole board on disk for the reliability tests: the wall, IBBS, data, netmail and
+// inbound directories under one temporary root, both configuration files, and the
+// programs run in it (under a still fake clock, optionally with the fault hook set).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/records.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace mx::test {
+
+struct BoardOptions {
+    int own_node = 2;
+    bool coordinator = false;
+    int lockout_days = 7;
+};
+
+class Board {
+  public:
+    explicit Board(BoardOptions options = {});
+
+    std::string Dir(std::string_view name) const { return root / std::string(name); }
+    // "wall/PLAYER.DAT" and the like.
+    std::string Path(std::string_view relative) const { return root / std::string(relative); }
+    void Write(std::string_view relative, std::string_view bytes) const;
+    std::string Read(std::string_view relative) const { return root.Read(relative); }
+    bool Exists(std::string_view relative) const { return root.Exists(relative); }
+
+    TempDir root;
+    ConfigRecord config;
+};
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string err;
+};
+
+// Runs program with arguments in the board's directory dir ("wall" or "ibbs") at a
+// fixed local time. fault_after > 0 sets MURALIX_FAULT_AFTER (fault "kill" or "enospc").
+RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std::string>& command,
+                unsigned fault_after = 0, std::string_view fault = "kill",
+                std::string_view when = "1998-02-15 10:00:00");
+
+// In a child about to exec: the program's clock stands still at when
+// ("yyyy-mm-dd hh:mm:ss"), waits still measured on the real monotonic clock.
+void UseFakeClock(std::string_view when);
+
+// The bytes of each named file, "<absent>" for one that is missing or under 2 bytes
+// (absent by the system's own rule).
+std::map<std::string, std::string> Snapshot(const Board& board,
+                                            const std::vector<std::string>& files);
+
+// The quote records of a file, by text, in order.
+std::vector<std::string> QuoteTexts(const std::string& bytes);
+
+QuoteRecord Quote(const std::string& text, const std::string& by = "Jo Smith",
+                  const std::string& on = "01-20-1998", char twitted = 'N');
+UserRecord User(const std::string& name, const std::string& last_date = "01-20-1998",
+                char twit_flag = 'N', int twits = 0);
+NodeRecord Node(int zone, int net, int node, const std::string& name = "A Board");
+
+}  // namespace mx::test
