@@ -1,5 +1,5 @@
 // "MURALIX.TTT": the door's list of the top twits, drawn from the file as it stands,
-// then again after the maintenance run rebuilt it over the old file.
+// then again after the maintenance run rebuilt it beside the old file.
 #include <cstddef>
 #include <cstdint>
 
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::FuzzVisit before("Jane Doe", "\r");
     test::DoorStep([&] { door::ShowTopTwits(*before.session); });
 
-    maint::RebuildTopTwits(wall / kUserDatabaseName, wall / kTopTwitsName);
+    maint::RebuildTopTwits(wall / kUserDatabaseName, wall / kTopTwitsName,
+                           wall / kTopTwitsScratchName);
     test::FuzzVisit after("Jane Doe", "\r");
     test::DoorStep([&] { door::ShowTopTwits(*after.session); });
     return 0;

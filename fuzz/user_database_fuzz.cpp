@@ -75,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             MX_FUZZ_CHECK(NameKey(UserRecord::Decode(packed.substr(at, UserRecord::kSize)).name) !=
                           kDeletedMark);
     }
-    maint::RebuildTopTwits(users, wall / kTopTwitsName);
+    maint::RebuildTopTwits(users, wall / kTopTwitsName, wall / kTopTwitsScratchName);
     return 0;
 }
