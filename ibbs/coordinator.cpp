@@ -29,10 +29,16 @@ void RunCoordinatorInbound(RunContext& run) {
     // the wall's texts is built once, and no door appends between our test and write.
     std::optional<WallMerge> wall;
     std::optional<LockedAppend> queue;
+    // Each board's packet, and after it any later arrival of the same name.
+    std::vector<std::string> packets;
     for (const NodeRecord& node : ReadNodeList(run)) {
         if (node.node == run.config.own_node) continue;
-        const std::string packet =
-            run.InboundFile(PacketName(PacketKind::kWallToCoordinator, node.node));
+        for (std::string& path : ReceivedPackets(
+                 run.InboundFile(PacketName(PacketKind::kWallToCoordinator, node.node)))) {
+            packets.push_back(std::move(path));
+        }
+    }
+    for (const std::string& packet : packets) {
         if (!ReceivedPacketPresent(packet, 2)) continue;
         const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
         long added = 0;

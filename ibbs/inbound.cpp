@@ -109,9 +109,10 @@ void RunInbound(RunContext& run) {
     const std::string node_list = run.InboundFile(PacketName(PacketKind::kNodeList, node));
     const std::string wall = run.InboundFile(PacketName(PacketKind::kWallToBoard, node));
     const std::string lockout = run.InboundFile(PacketName(PacketKind::kLockout, node));
-    InstallNodeList(run, node_list);
-    MergeWallPacket(run, wall);
-    MergeLockoutPacket(run, lockout);
+    // Later arrivals of a name after the first: the newest node list is installed last.
+    for (const std::string& path : ReceivedPackets(node_list)) InstallNodeList(run, path);
+    for (const std::string& path : ReceivedPackets(wall)) MergeWallPacket(run, path);
+    for (const std::string& path : ReceivedPackets(lockout)) MergeLockoutPacket(run, path);
 }
 
 }  // namespace mx::ibbs

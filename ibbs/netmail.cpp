@@ -157,6 +157,12 @@ bool AttachPending(const std::string& directory, const std::string& packet_path)
     return pending;
 }
 
+bool CopyAwaitsMailer(const std::string& directory, std::string_view packet_name) {
+    struct stat st {};
+    const std::string path = directory + "/" + std::string(packet_name);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void NetmailWriter::Scan() {
     highest_ = std::max(highest_, HighestMessageNumber(directory_));
     counter_ = highest_ + 1;

@@ -51,6 +51,12 @@ long long HighestMessageNumber(const std::string& directory);
 // exported yet (file-attach bit set, SENT bit clear): the packet is still pending.
 bool AttachPending(const std::string& directory, const std::string& packet_path);
 
+// True when a file of the packet's name waits in the netmail directory: the copy a
+// tosser spooling there (its packet directory set to the netmail directory) took of an
+// earlier packet and the mailer has not sent yet. The next copy of that name would
+// overwrite it, so the packet is still pending.
+bool CopyAwaitsMailer(const std::string& directory, std::string_view packet_name);
+
 // A message is written under this name in the netmail directory before it takes its
 // number.
 inline constexpr std::string_view kMessageScratchName = "MXL-MSG.NEW";

@@ -9,9 +9,14 @@ namespace mx::ibbs {
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
                     const std::string& collection_path, const PrefixJournal& journal_prefix,
                     std::optional<std::uint64_t> recovered_prefix) {
-    const std::string packet = AttachablePath(run.config.data_path, PacketName(kind, number));
+    const std::string name = PacketName(kind, number);
+    const std::string packet = AttachablePath(run.config.data_path, name);
     const PreparedMessage message = PrepareMessage(run, packet, to);
-    const bool pending = FileExists(packet) && AttachPending(run.netmail.directory(), packet);
+    const bool exists = FileExists(packet);
+    const bool message_waits = exists && AttachPending(run.netmail.directory(), packet);
+    // The tosser's copy not yet sent is overwritten by the next copy: still pending too.
+    const bool pending =
+        message_waits || (exists && CopyAwaitsMailer(run.netmail.directory(), name));
     std::uint64_t prefix = 0;
     if (recovered_prefix) {
         prefix = *recovered_prefix;
@@ -22,7 +27,7 @@ void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destina
     }
     WriteWallPacket(packet, prefix, ReadWholeRecords(collection_path, QuoteRecord::kSize));
     // After a stop the message may be written already; one waiting carries the packet.
-    if (!recovered_prefix || !pending) PostMessage(run, message);
+    if (!recovered_prefix || !message_waits) PostMessage(run, message);
 }
 
 namespace {

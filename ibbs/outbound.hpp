@@ -19,8 +19,8 @@ void RunOutbound(RunContext& run);
 
 // Fills the wall packet of the kind and number in the data directory from the collection
 // file and writes its message to the destination. A packet still pending (attached by a
-// message the tosser has not taken yet) grows; one already handed over is replaced, so
-// nothing is sent twice.
+// message the tosser has not taken yet, or its tosser's copy not yet sent by the mailer)
+// grows; one already handed over and sent is replaced, so nothing is sent twice.
 // With journal_prefix, the packet's prefix is handed to it (to be journaled) before the
 // packet is written; with a prefix recovered from a journal, the packet is written again
 // from it and the message is written only when none waits for the packet yet.

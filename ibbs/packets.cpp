@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -70,6 +71,27 @@ bool ReceivedPacketPresent(const std::string& path, std::uint64_t min_bytes) {
     if (FileSize(path) >= min_bytes) return true;
     DeleteFile(path);
     return false;
+}
+
+std::vector<std::string> ReceivedPackets(const std::string& path) {
+    const std::filesystem::path packet(path);
+    const std::string key = Upper(packet.filename().string()) + ".";
+    std::vector<std::pair<unsigned long, std::string>> later;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(packet.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= key.size() || Upper(name.substr(0, key.size())) != key) continue;
+        const std::string number = name.substr(key.size());
+        if (number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        later.push_back({std::stoul(number), entry.path().string()});
+    }
+    if (error) throw FileError("list", packet.parent_path().string(), error.value());
+    std::sort(later.begin(), later.end());
+    std::vector<std::string> paths = {path};
+    for (const auto& [number, later_path] : later) paths.push_back(later_path);
+    return paths;
 }
 
 std::string CountText(std::uint64_t file_length, std::size_t record_length) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files.hpp"
 
@@ -36,6 +37,11 @@ std::string AttachablePath(std::string_view directory, std::string_view name);
 // A received packet counts as absent below min_bytes; an absent one is deleted so no
 // empty file stays. True when it is there to be merged.
 bool ReceivedPacketPresent(const std::string& path, std::uint64_t min_bytes);
+
+// The received packet at path, then the later arrivals of the same name that a mailer
+// stored beside it because the first was not merged yet (binkd names them
+// "MXL00002.TBO.1", ".2", ...), oldest first. The first entry is always path itself.
+std::vector<std::string> ReceivedPackets(const std::string& path);
 
 // A count of records as the status screen shows it: the exact quotient of the length
 // by the record length, with a leading blank ("  1.398601" style fractions for a file

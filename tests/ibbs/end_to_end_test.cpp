@@ -271,6 +271,26 @@ TEST(IbbsOutbound, PendingPacketGrowsAndAHandedOverOneIsReplaced) {
     }
 }
 
+// A tosser that copies attaches into the netmail directory (crashmail with PACKETDIR
+// there) and a mailer that has not sent the copy yet: the next copy of the same name would
+// overwrite it, so the packet grows. Once the mailer has sent and removed it, the packet
+// is replaced.
+TEST(IbbsOutbound, TosserCopyNotYetSentKeepsThePacketPending) {
+    for (const bool copy_waiting : {true, false}) {
+        Board board(77);
+        const std::vector<QuoteRecord> handed_over = {Quote("waiting 1"), Quote("waiting 2")};
+        board.Write("data", "MXL00077.TBI", Bytes(handed_over));
+        if (copy_waiting) board.Write("netmail", "MXL00077.TBI", Bytes(handed_over));
+        board.Export({Quote("a")});
+        ASSERT_EQ(board.Run({"-IBBSOUT"}).status, 0);
+        const std::vector<std::string> expected =
+            copy_waiting ? std::vector<std::string>{"waiting 1", "waiting 2", "a"}
+                         : std::vector<std::string>{"a"};
+        EXPECT_EQ(Texts(Records<QuoteRecord>(board.Read("data", "MXL00077.TBI"))), expected)
+            << (copy_waiting ? "copy waiting" : "copy sent");
+    }
+}
+
 TEST(IbbsOutbound, NodeOrPathThatCannotTravelStopsTheJob) {
     struct Case {
         const char* what;
@@ -489,6 +509,31 @@ TEST(IbbsInbound, AllThreePacketsInOneRun) {
     EXPECT_EQ(board.Read("wall", "MURALIX.BUS"), "Pest\r\n");
 }
 
+// A mailer that receives a name again before the first was merged stores the later one
+// as "NAME.1", "NAME.2" (binkd): every arrival is merged, oldest first, and removed.
+TEST(IbbsInbound, LaterArrivalsOfTheSameNameAreMergedToo) {
+    Board board(5);
+    board.Write("inbound", "MXL00005.TBO", Quote("first").Encode());
+    board.Write("inbound", "MXL00005.TBO.2", Quote("third").Encode());
+    board.Write("inbound", "MXL00005.TBO.1",
+                Bytes(std::vector<QuoteRecord>{Quote("FIRST"), Quote("second")}));
+    board.Write("inbound", "MXN00005.TBO", Bytes(std::vector<NodeRecord>{Node(1, 234, 1)}));
+    board.Write("inbound", "MXN00005.TBO.1",
+                Bytes(std::vector<NodeRecord>{Node(1, 234, 1), Node(1, 234, 5)}));
+    board.Write("inbound", "MXB00005.TBO", LockoutRecord{"Pest"}.Encode());
+    board.Write("inbound", "MXB00005.TBO.1", LockoutRecord{"Other Pest"}.Encode());
+    board.Write("inbound", "MXL00005.TBO.old", Quote("not a later arrival").Encode());
+    Outcome run = board.Run({"-IBBSIN"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Texts(board.Wall()), (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(board.Read("ibbs", "MXL-NODE.DAT").size(), 82u);  // the newest list
+    EXPECT_EQ(board.Read("wall", "MURALIX.BUS"), "Pest\r\nOther Pest\r\n");
+    EXPECT_EQ(board.List("inbound"), std::vector<std::string>{"MXL00005.TBO.old"});
+    const std::vector<std::string> log = board.LogLines();
+    EXPECT_EQ(std::count(log.begin(), log.end(), kStamp + "Skipped 1 Duplicate Records"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), kStamp + "Skipped 0 Duplicate Records"), 2);
+}
+
 // ---- co-ordinator
 
 TEST(IbbsCoordinator, InboundMergesThePacketsOfTheNodeList) {
@@ -515,6 +560,18 @@ TEST(IbbsCoordinator, InboundMergesThePacketsOfTheNodeList) {
                   kStamp + "Added 1 Records to MURALIX.DAT",
                   kStamp + "BAD MOUTH Auto Twitted on FAR AWAY BBS",
                   kStamp + "Added 3 Records to MURALIX.DAT"}));
+}
+
+TEST(IbbsCoordinator, InboundMergesLaterArrivalsOfABoardsPacket) {
+    Board hub(1, true);
+    hub.NodeList({Node(1, 234, 1), Node(1, 234, 2)});
+    hub.Write("inbound", "MXL00002.TBI", Quote("sent first").Encode());
+    hub.Write("inbound", "MXL00002.TBI.1", Quote("sent next").Encode());
+    Outcome run = hub.Run({"-IBBSIN"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Texts(hub.Wall()), (std::vector<std::string>{"sent first", "sent next"}));
+    EXPECT_EQ(Texts(hub.Export()), (std::vector<std::string>{"sent first", "sent next"}));
+    EXPECT_TRUE(hub.List("inbound").empty());
 }
 
 TEST(IbbsCoordinator, OutboundSendsTheWholeQueueToEveryOtherBoard) {

@@ -49,6 +49,12 @@ void Board::Write(std::string_view relative, std::string_view bytes) const {
     root.Write(relative, bytes);
 }
 
+void ForgetFakeClockOf(pid_t pid) {
+    const std::string id = std::to_string(pid);
+    ::unlink(("/dev/shm/sem.faketime_sem_" + id).c_str());
+    ::unlink(("/dev/shm/faketime_shm_" + id).c_str());
+}
+
 void UseFakeClock(std::string_view when) {
     ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
     ::setenv("LD_PRELOAD", kFakeTimeLibrary, 1);
@@ -84,6 +90,13 @@ RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std:
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    // The fake clock keeps a semaphore and a shared-memory block named by the pid; a
+    // killed program never removes them, and a later faketime run that is given the same
+    // pid would then refuse to start. They are removed while the dead program still
+    // holds its pid, so no new process can have taken it.
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    if (info.si_code != CLD_EXITED) ForgetFakeClockOf(pid);
     int status = 0;
     ::waitpid(pid, &status, 0);
     RunResult result;

@@ -3,6 +3,8 @@
 // programs run in it (under a still fake clock, optionally with the fault hook set).
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +49,8 @@ RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std:
 // In a child about to exec: the program's clock stands still at when
 // ("yyyy-mm-dd hh:mm:ss"), waits still measured on the real monotonic clock.
 void UseFakeClock(std::string_view when);
+// Removes what the fake clock of a program that was killed leaves behind.
+void ForgetFakeClockOf(pid_t pid);
 
 // The bytes of each named file, "<absent>" for one that is missing or under 2 bytes
 // (absent by the system's own rule).

@@ -1,0 +1,25 @@
+# Every fuzz target as name:source[:definition]; corpus/<name>/ holds its seeds.
+set(MURALIX_FUZZ_TARGETS
+  drop_door32:drop_file_fuzz.cpp:MURALIX_DROP_FILE=DOOR32.SYS
+  drop_doorsys:drop_file_fuzz.cpp:MURALIX_DROP_FILE=DOOR.SYS
+  drop_dorinfo:drop_file_fuzz.cpp:MURALIX_DROP_FILE=DORINFO1.DEF
+  drop_chain:drop_file_fuzz.cpp:MURALIX_DROP_FILE=CHAIN.TXT
+  drop_callinfo:drop_file_fuzz.cpp:MURALIX_DROP_FILE=CALLINFO.BBS
+  drop_sfdoors:drop_file_fuzz.cpp:MURALIX_DROP_FILE=SFDOORS.DAT
+  drop_pcboard:drop_file_fuzz.cpp:MURALIX_DROP_FILE=PCBOARD.SYS
+  drop_dobbs:drop_file_fuzz.cpp:MURALIX_DROP_FILE=DOBBS.BAT
+  config:config_fuzz.cpp
+  bad_words:bad_words_fuzz.cpp
+  lockout_list:lockout_list_fuzz.cpp
+  node_source:node_source_fuzz.cpp
+  countdown:countdown_fuzz.cpp
+  top_twits:top_twits_fuzz.cpp
+  user_database:user_database_fuzz.cpp
+  quote_database:quote_database_fuzz.cpp
+  telnet_keys:telnet_keys_fuzz.cpp
+  door_keys:door_keys_fuzz.cpp
+  wall_packet:wall_packet_fuzz.cpp
+  coordinator_packet:coordinator_packet_fuzz.cpp
+  node_packet:node_packet_fuzz.cpp
+  lockout_packet:lockout_packet_fuzz.cpp
+)
