@@ -282,6 +282,47 @@ TEST_P(CrashSafety, EveryKillPointRecoversToTheSameFiles) {
     std::printf("%s: %u kill points\n", op.name, kills);
 }
 
+// The disk fills before the 1st, 2nd, 3rd... write or create (and stays full for the
+// rest of the run): the run fails naming the file and the reason, and once space is
+// free again the next run leaves the files as one clean run does.
+TEST_P(CrashSafety, AFullDiskAtEveryStepFailsClearlyAndLosesNothing) {
+    const Operation& op = GetParam();
+    Board reference(op.options);
+    op.fixture(reference);
+    ASSERT_EQ(RunIn(reference, op.dir, op.command).status, 0);
+    const auto expected = Snapshot(reference, op.files);
+    auto twice = expected;
+    if (op.twice_differs) {
+        ASSERT_EQ(RunIn(reference, op.dir, op.command).status, 0);
+        twice = Snapshot(reference, op.files);
+    }
+    unsigned failures = 0;
+    for (unsigned n = 1;; ++n) {
+        ASSERT_LT(n, 400u) << "no run completed";
+        Board board(op.options);
+        op.fixture(board);
+        RunResult full = RunIn(board, op.dir, op.command, n, "enospc");
+        if (full.status == 0) break;
+        ++failures;
+        EXPECT_EQ(full.status, 1) << "disk full from write " << n << ": " << full.err;
+        // "cannot write PATH: No space left on device" and the like.
+        EXPECT_TRUE(full.err.find("cannot ") != std::string::npos &&
+                    full.err.find("/") != std::string::npos &&
+                    full.err.find(": No space left on device") != std::string::npos)
+            << "disk full from write " << n << ": " << full.err;
+        RunResult again = RunIn(board, op.dir, op.command);
+        ASSERT_EQ(again.status, 0) << "after a full disk from write " << n << ": " << again.err;
+        const auto recovered = Snapshot(board, op.files);
+        for (const auto& [file, bytes] : expected) {
+            if (recovered.at(file) == twice.at(file)) continue;
+            EXPECT_EQ(recovered.at(file), bytes) << file << " after a full disk from write " << n;
+        }
+        if (op.also) op.also(board);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(failures, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety, ::testing::ValuesIn(Operations()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -62,14 +62,19 @@ void UseFakeClock(std::string_view when) {
 }
 
 RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std::string>& command,
-                unsigned fault_after, std::string_view fault, std::string_view when) {
+                unsigned fault_after, std::string_view fault, std::string_view when,
+                bool as_nobody) {
     const std::string err_path = board.root / ".stderr";
+    const std::string out_path = board.root / ".stdout";
     const std::string cwd = board.Dir(dir);
     pid_t pid = ::fork();
     if (pid == 0) {
         int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open("/dev/null", O_WRONLY);
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (as_nobody && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(126);
+        }
         if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
         ::dup2(in, 0);
         ::dup2(out, 1);
@@ -102,6 +107,7 @@ RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std:
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.err = board.Read(".stderr");
+    result.out = board.Read(".stdout");
     return result;
 }
 

@@ -38,13 +38,19 @@ class Board {
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal
     std::string err;
+    std::string out;
 };
 
 // Runs program with arguments in the board's directory dir ("wall" or "ibbs") at a
 // fixed local time. fault_after > 0 sets MURALIX_FAULT_AFTER (fault "kill" or "enospc").
+// With as_nobody, a run as root drops to the unprivileged account first (so a
+// directory without permissions is really closed to it; the board must be its own).
 RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std::string>& command,
                 unsigned fault_after = 0, std::string_view fault = "kill",
-                std::string_view when = "1998-02-15 10:00:00");
+                std::string_view when = "1998-02-15 10:00:00", bool as_nobody = false);
+
+// The account as_nobody runs under when the tests run as root.
+inline constexpr unsigned kNobody = 65534;
 
 // In a child about to exec: the program's clock stands still at when
 // ("yyyy-mm-dd hh:mm:ss"), waits still measured on the real monotonic clock.
