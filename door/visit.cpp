@@ -55,7 +55,11 @@ std::string StatusLabel() {
 
 void LoadConfiguration(Session& session) {
     try {
-        session.settings = SettingsFrom(mx::LoadConfig(session.Path(mx::kWallConfigName)));
+        const std::string path = session.Path(mx::kWallConfigName);
+        const mx::ConfigRecord config = mx::LoadConfig(path);
+        mx::CheckBackdrop(config, path);
+        mx::CheckLockoutDays(config, path);
+        session.settings = SettingsFrom(config);
     } catch (const mx::ConfigError& failure) {
         throw DoorError(std::string("The wall is not set up: ") + failure.what() +
                         ". Please tell the Sysop.");

@@ -69,7 +69,9 @@ RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std:
     const std::string cwd = board.Dir(dir);
     pid_t pid = ::fork();
     if (pid == 0) {
-        int in = ::open("/dev/null", O_RDONLY);
+        // The keys of a caller, when the test wrote them.
+        const std::string keys = board.root / ".stdin";
+        int in = ::open(::access(keys.c_str(), R_OK) == 0 ? keys.c_str() : "/dev/null", O_RDONLY);
         int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (as_nobody && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {

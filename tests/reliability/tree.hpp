@@ -43,6 +43,7 @@ struct RunResult {
 
 // Runs program with arguments in the board's directory dir ("wall" or "ibbs") at a
 // fixed local time. fault_after > 0 sets MURALIX_FAULT_AFTER (fault "kill" or "enospc").
+// Standard input is the board's file ".stdin" when there is one, else empty.
 // With as_nobody, a run as root drops to the unprivileged account first (so a
 // directory without permissions is really closed to it; the board must be its own).
 RunResult RunIn(const Board& board, std::string_view dir, const std::vector<std::string>& command,

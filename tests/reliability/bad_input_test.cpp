@@ -1,0 +1,191 @@
+// Bad input: every program given a directory it may not read, a full disk, a file it
+// cannot open or a configuration it cannot use says which file and why, fails (a batch
+// program with exit status 1) and leaves the data files as they were.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "common/records.hpp"
+#include "tests/reliability/tree.hpp"
+#include "tests/support/records.hpp"
+
+namespace mx::test {
+namespace {
+
+using Quotes = std::vector<QuoteRecord>;
+
+// A board with something in every data file a program could change.
+void Populate(const Board& b) {
+    b.Write("wall/MURALIX.DAT",
+            Bytes(Quotes{Quote("Stays"), Quote("Expires", "Jo", "01-15-1998")}));
+    b.Write("wall/MURALIX.EXP", Bytes(Quotes{Quote("Queued")}));
+    b.Write("wall/PLAYER.DAT",
+            Bytes(std::vector<UserRecord>{User("Jo Smith"), User("Al Idle", "01-15-1998"),
+                                          User("Tw It", "01-20-1998", 'Y', 1)}));
+    b.Write("wall/MURALIX.BUS", "Bad Guy\r\n");
+    b.Write("wall/MURALIX.BAD", "darn\r\n");
+    b.Write("inbound/MXL00002.TBO", Bytes(Quotes{Quote("From far")}));
+    b.Write("wall/DOOR32.SYS",
+            "0\r\n-1\r\n38400\r\nTest BBS 1.0\r\n1\r\nJo Smith\r\njs\r\n50\r\n45\r\n1\r\n1\r\n");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(MURALIX_SOURCE_DIR) + "/screens")) {
+        std::filesystem::copy_file(entry.path(),
+                                   b.Path("wall/" + entry.path().filename().string()));
+    }
+    std::filesystem::create_directory(b.Path("logs"));
+    std::filesystem::create_directory(b.Path("web"));
+    b.Write("web/index.html", "the old page");
+    // The caller presses Enter at the title and at the wall, then hangs up.
+    b.Write(".stdin", "\r\r\r");
+}
+
+const std::vector<std::string> kDataFiles = {
+    "wall/MURALIX.DAT", "wall/PLAYER.DAT",      "wall/MURALIX.BUS", "wall/MX-MAINT.TWC",
+    "wall/MURALIX.TTT", "inbound/MXL00002.TBO", "web/index.html",   "ibbs/MXL-NODE.DAT"};
+
+// Where the board's outgoing quotes wait: each must be in exactly one of them.
+const std::vector<std::string> kQueueFiles = {"wall/MURALIX.EXP", "wall/MXL-IBBS.EXP",
+                                              "ibbs/MXL-IBBS.TMP", "data/MXL00002.TBI"};
+
+std::vector<std::string> QueuedTexts(const Board& b) {
+    std::vector<std::string> texts;
+    for (const std::string& file : kQueueFiles) {
+        for (const std::string& text : QuoteTexts(b.Read(file))) texts.push_back(text);
+    }
+    return texts;
+}
+
+void MakeDirectory(const Board& b, const std::string& file) {
+    std::filesystem::remove(b.Path(file));
+    std::filesystem::create_directory(b.Path(file));
+}
+
+// The directory closed to the program: no permissions at all; the board given to the
+// account the program then runs under.
+void CloseDirectory(const Board& b, const std::string& dir) {
+    if (::geteuid() == 0) {
+        ::lchown(b.root.path().c_str(), kNobody, kNobody);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(b.root.path())) {
+            ::lchown(entry.path().c_str(), kNobody, kNobody);
+        }
+    }
+    ::chmod(b.Dir(dir).c_str(), 0);
+}
+
+struct Case {
+    const char* program;
+    const char* condition;
+    std::function<void(Board&)> make;
+    std::vector<std::string> says;  // in what it writes to stderr
+    unsigned full_disk_from = 0;    // the fault hook's ENOSPC from this write on
+    bool closed = false;            // a directory is closed to it
+    int status = 1;
+};
+
+struct Program {
+    std::string dir;
+    std::vector<std::string> command;
+};
+
+Program ProgramNamed(const std::string& name) {
+    if (name == "mx-maint") return {"wall", {MURALIX_BIN_DIR "/mx-maint"}};
+    if (name == "mxl-ibbs -IBBSOUT") return {"ibbs", {MURALIX_BIN_DIR "/mxl-ibbs", "-IBBSOUT"}};
+    if (name == "mxl-ibbs -IBBSIN") return {"ibbs", {MURALIX_BIN_DIR "/mxl-ibbs", "-IBBSIN"}};
+    if (name == "muralix") return {"wall", {MURALIX_BIN_DIR "/muralix", "DOOR32.SYS"}};
+    return {"wall", {MURALIX_BIN_DIR "/mx-web", "../web"}};
+}
+
+const char* const kFull = "No space left on device";
+
+std::vector<Case> Cases() {
+    auto logs_closed = [](Board& b) { CloseDirectory(b, "logs"); };
+    auto dat_is_dir = [](Board& b) { MakeDirectory(b, "wall/MURALIX.DAT"); };
+    auto player_is_dir = [](Board& b) { MakeDirectory(b, "wall/PLAYER.DAT"); };
+    auto backdrop = [](Board& b) { b.config.backdrop_number = 99; };
+    auto lockout = [](Board& b) { b.config.lockout_days = -3; };
+    auto wall_file = [](Board& b) { b.config.wall_path = b.Path("wall/MURALIX.BAD"); };
+    auto data_file = [](Board& b) { b.config.data_path = b.Path("wall/MURALIX.BAD"); };
+    auto node = [](Board& b) {
+        b.config.own_node = -5;
+        b.config.own_address = "1:1/-5";
+    };
+    auto nothing = [](Board&) {};
+    // clang-format off
+    return {
+        {"mx-maint", "a full disk", nothing, {"logs/MURALIX.LOG: ", kFull}, 1},
+        {"mx-maint", "a closed log directory", logs_closed, {"logs/MURALIX.LOG: Permission denied"}, 0, true},
+        {"mx-maint", "MURALIX.DAT a directory", dat_is_dir, {"MURALIX.DAT: Is a directory"}},
+        {"mx-maint", "PLAYER.DAT a directory", player_is_dir, {"PLAYER.DAT: Is a directory"}},
+        {"mx-maint", "lockout days -3", lockout, {"MURALIX.CFG: the lockout days -3 are below 0"}},
+        {"mx-maint", "a wall path that is a file", wall_file, {"MURALIX.BAD/MURALIX.DAT: Not a directory"}},
+
+        {"mxl-ibbs -IBBSOUT", "a full disk", nothing, {"ERROR:001", "logs/MXL-IBBS.LOG: ", kFull}, 1},
+        {"mxl-ibbs -IBBSOUT", "a closed wall directory", [](Board& b) { CloseDirectory(b, "wall"); }, {"ERROR:003", "wall/MURALIX.EXP: Permission denied"}, 0, true},
+        {"mxl-ibbs -IBBSOUT", "a closed data directory", [](Board& b) { CloseDirectory(b, "data"); }, {"ERROR:004", "data/MXL00002.TBI", "Permission denied"}, 0, true},
+        {"mxl-ibbs -IBBSOUT", "a data path that is a file", data_file, {"ERROR:004", "MURALIX.BAD/MXL00002.TBI", "Not a directory"}},
+        {"mxl-ibbs -IBBSOUT", "own node -5", node, {"ERROR:004", "node number -5 does not fit the MXL00000.TBI packet name"}},
+        {"mxl-ibbs -IBBSIN", "a full disk", nothing, {"ERROR:001", "logs/MXL-IBBS.LOG: ", kFull}, 1},
+        {"mxl-ibbs -IBBSIN", "MURALIX.DAT a directory", dat_is_dir, {"ERROR:007", "MURALIX.DAT: Is a directory"}},
+        {"mxl-ibbs -IBBSIN", "a closed inbound directory", [](Board& b) { CloseDirectory(b, "inbound"); }, {"inbound: Permission denied"}, 0, true},
+
+        {"muralix", "a full disk", nothing, {kFull}, 1},
+        {"muralix", "PLAYER.DAT a directory", player_is_dir, {"PLAYER.DAT: Is a directory"}},
+        // The door serves the caller all the same, and says so.
+        {"muralix", "a closed log directory", logs_closed, {"the visit goes on without its log: cannot open", "logs/MURALIX.LOG: Permission denied"}, 0, true, 0},
+        {"muralix", "backdrop 99", backdrop, {"MURALIX.CFG: the backdrop 99 is not one of 1 to 5"}},
+        {"muralix", "lockout days -3", lockout, {"MURALIX.CFG: the lockout days -3 are below 0"}},
+
+        {"mx-web", "MURALIX.DAT a directory", dat_is_dir, {"MURALIX.DAT: Is a directory"}},
+        {"mx-web", "a closed output directory", [](Board& b) { CloseDirectory(b, "web"); }, {"web/", "Permission denied"}, 0, true},
+        {"mx-web", "backdrop 99", backdrop, {"MURALIX.CFG: the backdrop 99 is not one of 1 to 5"}},
+    };
+    // clang-format on
+}
+
+TEST(BadInput, EveryProgramSaysWhichFileAndWhyAndLosesNothing) {
+    for (const Case& c : Cases()) {
+        const std::string what = std::string(c.program) + ", " + c.condition;
+        Board board;
+        board.config.logs_path = board.Dir("logs");
+        Populate(board);
+        c.make(board);
+        board.Write("wall/MURALIX.CFG", board.config.Encode());
+        board.Write("ibbs/MXL-IBBS.CFG", board.config.Encode());
+        const auto before = Snapshot(board, kDataFiles);
+        const Program program = ProgramNamed(c.program);
+        // What a complete run leaves: a phase that finished before the failure may
+        // have left its files so.
+        Board clean;
+        clean.config.logs_path = clean.Dir("logs");
+        Populate(clean);
+        clean.Write("wall/MURALIX.CFG", clean.config.Encode());
+        clean.Write("ibbs/MXL-IBBS.CFG", clean.config.Encode());
+        ASSERT_EQ(RunIn(clean, program.dir, program.command).status, 0) << what;
+        const auto complete = Snapshot(clean, kDataFiles);
+        RunResult run = RunIn(board, program.dir, program.command, c.full_disk_from, "enospc",
+                              "1998-02-15 10:00:00", c.closed);
+        ::chmod(board.root.path().c_str(), 0700);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(board.root.path())) {
+            if (entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
+        }
+        EXPECT_EQ(run.status, c.status) << what << ": " << run.err;
+        for (const std::string& words : c.says) {
+            EXPECT_NE(run.err.find(words), std::string::npos)
+                << what << ": says no \"" << words << "\" in: " << run.err;
+        }
+        const auto after = Snapshot(board, kDataFiles);
+        for (const auto& [file, bytes] : before) {
+            if (after.at(file) == complete.at(file)) continue;
+            EXPECT_EQ(after.at(file), bytes)
+                << what << ": " << file << " is neither as it was nor complete";
+        }
+        EXPECT_EQ(QueuedTexts(board), std::vector<std::string>{"Queued"}) << what;
+    }
+}
+
+}  // namespace
+}  // namespace mx::test
