@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "common/errors.hpp"
+#include "common/fault.hpp"
 #include "common/files.hpp"
 
 namespace mx::web {
@@ -25,6 +26,7 @@ std::string StagingName(const std::string& target) {
 
 StagedFile::StagedFile(std::string target)
     : target_(std::move(target)), staging_(StagingName(target_)) {
+    FaultPoint(FaultStep::kCreate, "write", target_);
     // Readable by the web server as far as the umask allows.
     fd_ = ::open(staging_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) throw FileError("write", target_, errno);
@@ -44,6 +46,7 @@ void StagedFile::Write(std::string_view text) {
 
 void StagedFile::Flush() {
     std::string_view rest(buffer_);
+    if (!rest.empty()) FaultPoint(FaultStep::kWrite, "write", target_);
     while (!rest.empty()) {
         const ssize_t n = ::write(fd_, rest.data(), rest.size());
         if (n < 0) {

@@ -139,6 +139,8 @@ std::vector<Case> Cases() {
         {"muralix", "backdrop 99", backdrop, {"MURALIX.CFG: the backdrop 99 is not one of 1 to 5"}},
         {"muralix", "lockout days -3", lockout, {"MURALIX.CFG: the lockout days -3 are below 0"}},
 
+        {"mx-web", "a full disk", nothing, {"web/style.css: ", kFull}, 1},
+        {"mx-web", "a full disk at the third page", nothing, {"web/", kFull}, 3},
         {"mx-web", "MURALIX.DAT a directory", dat_is_dir, {"MURALIX.DAT: Is a directory"}},
         {"mx-web", "a closed output directory", [](Board& b) { CloseDirectory(b, "web"); }, {"web/", "Permission denied"}, 0, true},
         {"mx-web", "backdrop 99", backdrop, {"MURALIX.CFG: the backdrop 99 is not one of 1 to 5"}},
