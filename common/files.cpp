@@ -384,7 +384,21 @@ void RecordFile::Write(std::size_t n, std::string_view bytes) {
 
 void RecordFile::WriteMany(std::size_t n, std::string_view bytes) {
     if (n == 0) throw FileError("write record 0 of", path_, EINVAL);
-    WriteAll(fd_, bytes.data(), bytes.size(), static_cast<std::uint64_t>(n - 1) * length_, path_);
+    const std::uint64_t at = static_cast<std::uint64_t>(n - 1) * length_;
+    const std::uint64_t before = Size();
+    try {
+        WriteAll(fd_, bytes.data(), bytes.size(), at, path_);
+    } catch (const FileError& failure) {
+        // A disk that fills part way through must leave no part record at the end,
+        // which a later count would take for a whole one: back to the length before.
+        if (at + bytes.size() > before && ::ftruncate(fd_, static_cast<off_t>(before)) != 0) {
+            throw FileError("write", path_, failure.error_number(),
+                            std::string(std::strerror(failure.error_number())) +
+                                ", and a part record stays at its end (" + std::strerror(errno) +
+                                ")");
+        }
+        throw;
+    }
 }
 
 void RecordFile::Truncate(std::uint64_t length) {

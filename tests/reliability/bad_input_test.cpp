@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -186,6 +189,79 @@ TEST(BadInput, EveryProgramSaysWhichFileAndWhyAndLosesNothing) {
                 << what << ": " << file << " is neither as it was nor complete";
         }
         EXPECT_EQ(QueuedTexts(board), std::vector<std::string>{"Queued"}) << what;
+    }
+}
+
+// A wall directory on a small file system of its own, filled up: the real full disk,
+// not the fault hook's. Needs the right to mount (root); skipped, saying so, without.
+class FullWallDirectory {
+  public:
+    explicit FullWallDirectory(const Board& board) : dir_(board.Dir("wall")) {
+        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted_) reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    }
+    ~FullWallDirectory() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    // Writes blocks until the file system takes no more.
+    void Fill() const {
+        const std::string block(4096, 'f');
+        FILE* filler = std::fopen((dir_ + "/FILLER").c_str(), "wb");
+        while (filler != nullptr &&
+               std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+               std::fflush(filler) == 0) {
+        }
+        if (filler != nullptr) std::fclose(filler);
+    }
+    void Free() const { std::filesystem::remove(dir_ + "/FILLER"); }
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+TEST(BadInput, ARealFullDiskStopsTheRunAndTheNextRunFinishesIt) {
+    for (const char* name : {"mx-maint", "mxl-ibbs -IBBSIN"}) {
+        Board board;
+        FullWallDirectory full(board);
+        if (!full.mounted()) GTEST_SKIP() << full.reason();
+        // Enough arriving that the merge needs new blocks, not only the last one's room.
+        Quotes arriving;
+        for (int i = 1; i <= 60; ++i) arriving.push_back(Quote("Arriving " + std::to_string(i)));
+        board.config.logs_path = board.Dir("logs");
+        Populate(board);
+        board.Write("inbound/MXL00002.TBO", Bytes(arriving));
+        board.Write("wall/MURALIX.CFG", board.config.Encode());
+        board.Write("ibbs/MXL-IBBS.CFG", board.config.Encode());
+        const Program program = ProgramNamed(name);
+        Board clean;
+        clean.config.logs_path = clean.Dir("logs");
+        Populate(clean);
+        clean.Write("inbound/MXL00002.TBO", Bytes(arriving));
+        clean.Write("wall/MURALIX.CFG", clean.config.Encode());
+        clean.Write("ibbs/MXL-IBBS.CFG", clean.config.Encode());
+        ASSERT_EQ(RunIn(clean, program.dir, program.command).status, 0) << name;
+        const auto complete = Snapshot(clean, kDataFiles);
+
+        full.Fill();
+        RunResult stopped = RunIn(board, program.dir, program.command);
+        EXPECT_EQ(stopped.status, 1) << name << ": " << stopped.err;
+        EXPECT_NE(stopped.err.find("wall/"), std::string::npos) << name << ": " << stopped.err;
+        EXPECT_NE(stopped.err.find(": No space left on device"), std::string::npos)
+            << name << ": " << stopped.err;
+        // What was done stays (a quote marked for the pack, records merged before the
+        // disk filled); nothing is lost or torn, and the next run finishes the work.
+        const std::string wall = board.Read("wall/MURALIX.DAT");
+        EXPECT_EQ(wall.size() % QuoteRecord::kSize, 0u) << name << ": a torn record";
+        EXPECT_EQ(QuoteTexts(wall).at(0), "Stays") << name;
+        EXPECT_EQ(board.Read("wall/PLAYER.DAT").size(), 3 * UserRecord::kSize) << name;
+        full.Free();
+        RunResult again = RunIn(board, program.dir, program.command);
+        ASSERT_EQ(again.status, 0) << name << ": " << again.err;
+        EXPECT_EQ(Snapshot(board, kDataFiles), complete) << name;
     }
 }
 
