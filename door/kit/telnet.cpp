@@ -50,7 +50,10 @@ void Telnet::AskCharacterMode() {
 
 void Telnet::Feed(std::string_view raw, std::string& data) {
     data_ = &data;
-    telnet_recv(telnet_, raw.data(), raw.size());
+    // One byte at a time: the parser's recovery from a client's protocol slip depends on
+    // where its input ends, so a caller's keys would otherwise depend on how the network
+    // split them.
+    for (char byte : raw) telnet_recv(telnet_, &byte, 1);
     data_ = nullptr;
 }
 

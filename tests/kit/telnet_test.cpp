@@ -146,4 +146,27 @@ TEST(TelnetNegotiation, TwoSidesNeverLoop) {
     EXPECT_EQ(data, "");
 }
 
+// A client's slip inside a subnegotiation (IAC SB 'V', then IAC SB where IAC SE belongs,
+// then ESC and a lone IAC) once gave a stray 0xFF key when the bytes came one by one and
+// none when they came together: the keys must not depend on how the network splits them.
+TEST(TelnetInput, AProtocolSlipGivesTheSameKeysHoweverTheInputIsSplit) {
+    const std::string raw("\xff\xfa\x56\xff\xfa\xfa\x1b\xff", 8);
+    std::string whole_data;
+    mx::kit::Telnet whole;
+    whole.Feed(raw, whole_data);
+    const std::string whole_answers = whole.TakeOutput();
+    for (std::size_t cut = 0; cut <= raw.size(); ++cut) {
+        mx::kit::Telnet at_cut;
+        std::string data;
+        at_cut.Feed(raw.substr(0, cut), data);
+        at_cut.Feed(raw.substr(cut), data);
+        EXPECT_EQ(data, whole_data) << "split at " << cut;
+        EXPECT_EQ(at_cut.TakeOutput(), whole_answers) << "split at " << cut;
+    }
+    mx::kit::Telnet bytewise;
+    std::string data;
+    for (char byte : raw) bytewise.Feed(std::string(1, byte), data);
+    EXPECT_EQ(data, whole_data);
+}
+
 }  // namespace
