@@ -34,18 +34,6 @@ ConfigRecord LoadConfig(const std::string& path) {
     }
 }
 
-void CheckBackdrop(const ConfigRecord& record, const std::string& path) {
-    if (record.backdrop_number >= 1 && record.backdrop_number <= 5) return;
-    throw ConfigError(path + ": the backdrop " + std::to_string(record.backdrop_number) +
-                      " is not one of 1 to 5 (set it with mx-utils)");
-}
-
-void CheckLockoutDays(const ConfigRecord& record, const std::string& path) {
-    if (record.lockout_days >= 0) return;
-    throw ConfigError(path + ": the lockout days " + std::to_string(record.lockout_days) +
-                      " are below 0 (set them with mx-utils)");
-}
-
 bool DeriveOwnNumbers(ConfigRecord& record) {
     Address a = ParseAddress(record.own_address);
     record.own_zone = a.zone;

@@ -23,12 +23,6 @@ class ConfigError : public std::runtime_error {
 // ("cannot open PATH: reason"): a part record would leave the paths to chance.
 ConfigRecord LoadConfig(const std::string& path);
 
-// The values a program cannot work with, refused with the file, the field and its
-// value in the ConfigError: a backdrop other than 1 to 5 (no such screen), lockout days
-// below 0 (a countdown that ends before it starts). Each program checks what it uses.
-void CheckBackdrop(const ConfigRecord& record, const std::string& path);
-void CheckLockoutDays(const ConfigRecord& record, const std::string& path);
-
 // Record 1 of the file, or nothing when it is absent (missing or under 2 bytes). A file
 // shorter than the record reads as if padded with NUL bytes. Opened read-only.
 std::optional<ConfigRecord> ReadConfig(const std::string& path);

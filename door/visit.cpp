@@ -57,8 +57,6 @@ void LoadConfiguration(Session& session) {
     try {
         const std::string path = session.Path(mx::kWallConfigName);
         const mx::ConfigRecord config = mx::LoadConfig(path);
-        mx::CheckBackdrop(config, path);
-        mx::CheckLockoutDays(config, path);
         session.settings = SettingsFrom(config);
     } catch (const mx::ConfigError& failure) {
         throw DoorError(std::string("The wall is not set up: ") + failure.what() +

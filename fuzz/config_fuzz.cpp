@@ -50,16 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParseAddress(config.route_address);
 
     // The door: the settings it takes, and the screens drawn from them. The log is not
-    // opened: its directory is the configuration's, anywhere on this machine. A backdrop
-    // or lockout days it cannot use it refuses, naming the file, before any screen.
-    bool usable = true;
-    try {
-        CheckBackdrop(config, wall / kWallConfigName);
-        CheckLockoutDays(config, wall / kWallConfigName);
-    } catch (const ConfigError&) {
-        usable = false;
-    }
-    if (usable) {
+    // opened: its directory is the configuration's, anywhere on this machine.
+    {
         test::FuzzVisit visit("Jane Doe", "\r\rQ");
         door::Session& session = *visit.session;
         MX_FUZZ_CHECK(session.settings.backdrop_number >= 1 &&

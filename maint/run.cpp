@@ -60,7 +60,6 @@ MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
     console.PrintLine();
 
     ConfigRecord config = LoadConfig(config_path);
-    CheckLockoutDays(config, config_path);
     TextLog log(WallLogPath(config));
     DateTime started = clock.Now();
     log.Write(kLogSeparator);

@@ -76,7 +76,6 @@ void RemovePagesAfter(const std::string& out_dir, std::size_t last) {
 Summary WriteSite(const std::string& wall_dir, const Options& options, const Clock& clock) {
     const std::string config_path = FilePath(wall_dir, kWallConfigName);
     const ConfigRecord config = LoadConfig(config_path);
-    CheckBackdrop(config, config_path);
     Site site;
     site.bbs_name = TrimRight(config.bbs_name);
     site.backdrop = &BackdropFor(config.backdrop_number);

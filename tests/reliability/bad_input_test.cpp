@@ -108,8 +108,6 @@ std::vector<Case> Cases() {
     auto logs_closed = [](Board& b) { CloseDirectory(b, "logs"); };
     auto dat_is_dir = [](Board& b) { MakeDirectory(b, "wall/MURALIX.DAT"); };
     auto player_is_dir = [](Board& b) { MakeDirectory(b, "wall/PLAYER.DAT"); };
-    auto backdrop = [](Board& b) { b.config.backdrop_number = 99; };
-    auto lockout = [](Board& b) { b.config.lockout_days = -3; };
     auto wall_file = [](Board& b) { b.config.wall_path = b.Path("wall/MURALIX.BAD"); };
     auto data_file = [](Board& b) { b.config.data_path = b.Path("wall/MURALIX.BAD"); };
     auto node = [](Board& b) {
@@ -123,7 +121,6 @@ std::vector<Case> Cases() {
         {"mx-maint", "a closed log directory", logs_closed, {"logs/MURALIX.LOG: Permission denied"}, 0, true},
         {"mx-maint", "MURALIX.DAT a directory", dat_is_dir, {"MURALIX.DAT: Is a directory"}},
         {"mx-maint", "PLAYER.DAT a directory", player_is_dir, {"PLAYER.DAT: Is a directory"}},
-        {"mx-maint", "lockout days -3", lockout, {"MURALIX.CFG: the lockout days -3 are below 0"}},
         {"mx-maint", "a wall path that is a file", wall_file, {"MURALIX.BAD/MURALIX.DAT: Not a directory"}},
 
         {"mxl-ibbs -IBBSOUT", "a full disk", nothing, {"ERROR:001", "logs/MXL-IBBS.LOG: ", kFull}, 1},
@@ -139,14 +136,11 @@ std::vector<Case> Cases() {
         {"muralix", "PLAYER.DAT a directory", player_is_dir, {"PLAYER.DAT: Is a directory"}},
         // The door serves the caller all the same, and says so.
         {"muralix", "a closed log directory", logs_closed, {"the visit goes on without its log: cannot open", "logs/MURALIX.LOG: Permission denied"}, 0, true, 0},
-        {"muralix", "backdrop 99", backdrop, {"MURALIX.CFG: the backdrop 99 is not one of 1 to 5"}},
-        {"muralix", "lockout days -3", lockout, {"MURALIX.CFG: the lockout days -3 are below 0"}},
 
         {"mx-web", "a full disk", nothing, {"web/style.css: ", kFull}, 1},
         {"mx-web", "a full disk at the third page", nothing, {"web/", kFull}, 3},
         {"mx-web", "MURALIX.DAT a directory", dat_is_dir, {"MURALIX.DAT: Is a directory"}},
         {"mx-web", "a closed output directory", [](Board& b) { CloseDirectory(b, "web"); }, {"web/", "Permission denied"}, 0, true},
-        {"mx-web", "backdrop 99", backdrop, {"MURALIX.CFG: the backdrop 99 is not one of 1 to 5"}},
     };
     // clang-format on
 }
