@@ -11,6 +11,7 @@
 #include "common/console.hpp"
 #include "common/descriptors.hpp"
 #include "common/files.hpp"
+#include "common/program.hpp"
 #include "common/wall_files.hpp"
 #include "ibbs/run.hpp"
 
@@ -35,13 +36,11 @@ constexpr std::string_view kHelp =
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(kHelp.data(), stdout);
-        return 0;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        std::printf("mxl-ibbs 1.0.2 (Muralix %s)\n", MURALIX_VERSION);
-        return 0;
+    if (arguments.size() == 1) {
+        if (auto status = mx::AnswerStandardOption(arguments[0], "mxl-ibbs", kHelp,
+                                                   "1.0.2 (Muralix " MURALIX_VERSION ")")) {
+            return *status;
+        }
     }
 
     mx::HoldStandardDescriptors();

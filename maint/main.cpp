@@ -9,6 +9,7 @@
 #include "common/console.hpp"
 #include "common/descriptors.hpp"
 #include "common/files.hpp"
+#include "common/program.hpp"
 #include "common/wall_files.hpp"
 #include "maint/run.hpp"
 
@@ -26,32 +27,14 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage.data(), stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("mx-maint %s\n", MURALIX_VERSION);
-            return 0;
-        }
+        if (auto status = mx::AnswerStandardOption(argv[i], "mx-maint", kUsage)) return *status;
         // The nightly run reads no command line: whatever an event passes is left alone.
     }
 
     mx::HoldStandardDescriptors();
     mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));
-    try {
-        mx::SystemClock clock;
+    mx::SystemClock clock;
+    return mx::RunAndReport(console, "mx-maint", [&] {
         mx::maint::RunMaintenance(console, clock, mx::LocalPath(mx::kWallConfigName));
-        console.Restore();
-        return 0;
-    } catch (const std::exception& failure) {
-        try {
-            console.Restore();
-        } catch (const std::exception&) {
-            // The stop message below matters more than the screen.
-        }
-        std::fprintf(stderr, "mx-maint: %s\n", failure.what());
-        return 1;
-    }
+    });
 }

@@ -7,6 +7,7 @@
 
 #include "common/clock.hpp"
 #include "common/console.hpp"
+#include "common/program.hpp"
 #include "setup/keyboard.hpp"
 #include "setup/menu.hpp"
 
@@ -24,15 +25,7 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage.data(), stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("mx-utils %s\n", MURALIX_VERSION);
-            return 0;
-        }
+        if (auto status = mx::AnswerStandardOption(argv[i], "mx-utils", kUsage)) return *status;
         std::fprintf(stderr, "mx-utils: unknown argument %s\n%s", argv[i], kUsage.data());
         return 2;
     }
@@ -40,19 +33,7 @@ int main(int argc, char** argv) {
     // The console restores the terminal when it goes out of scope, at exit and on
     // SIGINT/SIGTERM (Ctrl-C).
     mx::Console console(STDOUT_FILENO, STDIN_FILENO, mx::Console::DetectOptions(STDOUT_FILENO));
-    try {
-        mx::SystemClock clock;
-        mx::setup::ToolContext tools{console, clock, "."};
-        mx::setup::RunMainMenu(tools);
-        console.Restore();
-        return 0;
-    } catch (const std::exception& failure) {
-        try {
-            console.Restore();
-        } catch (const std::exception&) {
-            // The message below matters more than the screen.
-        }
-        std::fprintf(stderr, "\nmx-utils: %s\n", failure.what());
-        return 1;
-    }
+    mx::SystemClock clock;
+    mx::setup::ToolContext tools{console, clock, "."};
+    return mx::RunAndReport(console, "mx-utils", [&] { mx::setup::RunMainMenu(tools); });
 }

@@ -11,6 +11,7 @@
 #include "common/clock.hpp"
 #include "common/console.hpp"
 #include "common/descriptors.hpp"
+#include "common/program.hpp"
 #include "web/site.hpp"
 
 namespace {
@@ -53,14 +54,7 @@ int main(int argc, char** argv) {
     bool lines_given = false, out_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage.data(), stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("mx-web %s\n", MURALIX_VERSION);
-            return 0;
-        }
+        if (auto status = mx::AnswerStandardOption(arg, "mx-web", kUsage)) return *status;
         if (arg == "--all") {
             options.all = true;
             continue;
@@ -95,8 +89,8 @@ int main(int argc, char** argv) {
 
     mx::HoldStandardDescriptors();  // cron may start it with stdout closed
     mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));
-    try {
-        mx::SystemClock clock;
+    mx::SystemClock clock;
+    return mx::RunAndReport(console, "mx-web", [&] {
         const mx::web::Summary summary = mx::web::WriteSite(".", options, clock);
         const std::string line =
             "mx-web: " + std::to_string(summary.lines) + " of " +
@@ -104,15 +98,5 @@ int main(int argc, char** argv) {
             (summary.pages == 1 ? " page" : " pages") + " in " + options.out_dir;
         console.SetColour(10);
         console.PrintLine(line);
-        console.Restore();
-        return 0;
-    } catch (const std::exception& failure) {
-        try {
-            console.Restore();
-        } catch (const std::exception&) {
-            // The failure line below matters more than the screen.
-        }
-        std::fprintf(stderr, "mx-web: %s\n", failure.what());
-        return 1;
-    }
+    });
 }
