@@ -199,6 +199,8 @@ TEST(IbbsOutbound, ExportGoesIntoThePacketWithItsMessage) {
     EXPECT_EQ(board.Read("data", "MXL00077.TBI"), Bytes(quotes));
     EXPECT_FALSE(board.Exists("wall", "MURALIX.EXP"));
     EXPECT_FALSE(board.Exists("ibbs", "MXL-IBBS.TMP"));
+    EXPECT_FALSE(board.Exists("wall", "MXL-IBBS.EXP"));  // the queue moved aside is gone
+    EXPECT_FALSE(board.Exists("ibbs", "MXL-IBBS.JNL"));  // and the step journal
     EXPECT_EQ(board.List("netmail"), std::vector<std::string>{"2.msg"});
     const std::string packet = board.File("data", "MXL00077.TBI");
     EXPECT_EQ(board.Read("netmail", "2.msg"),

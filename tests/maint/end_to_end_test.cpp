@@ -279,6 +279,8 @@ TEST(MaintEndToEnd, TwoUsersRestoredInOneRun) {
     for (const auto& e : wall.Countdown()) left.emplace_back(TrimRight(e.name), e.days_left);
     EXPECT_EQ(left, (std::vector<std::pair<std::string, int>>{{"Gone Away", 4}, {"Cat", 1}}));
     EXPECT_FALSE(wall.dir.Exists("MX-MAINT.TMP"));
+    EXPECT_FALSE(wall.dir.Exists("MX-MAINT.JNL"));  // a complete run leaves no step journal
+    EXPECT_FALSE(wall.dir.Exists("MURALIX.TTN"));   // nor the top twits it built
     std::vector<UserRecord> users = wall.Users();
     EXPECT_EQ(users[0].twit_flag, 'N');
     EXPECT_EQ(users[1].twit_flag, 'Y');
