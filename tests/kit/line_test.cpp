@@ -267,6 +267,12 @@ TEST(StdioLine, BrokenPipeOnOutputIsCarrierLoss) {
 }
 
 // The probe program started as a BBS starts a door.
+bool IsRaw(int fd) {
+    termios t{};
+    tcgetattr(fd, &t);
+    return (t.c_lflag & (ECHO | ICANON)) == 0;
+}
+
 struct Probe {
     pid_t pid = -1;
     int to = -1;    // the caller's keys
@@ -306,6 +312,9 @@ struct Probe {
     static Probe Pty(const std::string& dir, std::vector<std::string> args, int& slave_out) {
         int master, slave;
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        // The pty as a host hands it over: cooked. Checked before the program starts, which
+        // may make it raw at once.
+        EXPECT_FALSE(IsRaw(slave));
         Probe r;
         r.pid = fork();
         if (r.pid == 0) {
@@ -517,12 +526,6 @@ TEST(Program, CharsetAutoTakesTheTerminalsAnswer) {
 }
 #endif
 
-bool IsRaw(int fd) {
-    termios t{};
-    tcgetattr(fd, &t);
-    return (t.c_lflag & (ECHO | ICANON)) == 0;
-}
-
 bool WaitRaw(int fd, bool raw) {
     for (int i = 0; i < 300; ++i) {
         if (IsRaw(fd) == raw) return true;
@@ -548,7 +551,6 @@ TEST(Program, PtyIsRawDuringTheSessionAndRestoredOnEveryWayOut) {
     for (const Way& way : ways) {
         int slave = -1;
         Probe r = Probe::Pty(dir.path(), {dir / "DOOR32.SYS"}, slave);
-        ASSERT_FALSE(IsRaw(slave)) << way.name;  // cooked as the host left it
         EXPECT_NE(ReadUntil(r.from, "graphics=1").find("caller=Jane Doe"), std::string::npos);
         EXPECT_TRUE(WaitRaw(slave, true)) << way.name;
         // a key typed on the raw pty comes through at once, without Enter and without echo
