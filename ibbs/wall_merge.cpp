@@ -86,18 +86,27 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 namespace {
-// A large buffer is mapped directly: it comes zeroed, so nothing writes it twice.
-constexpr std::size_t kLarge = std::size_t{1} << 20, kPage = 4096;
+// A large buffer is mapped directly: it comes zeroed, so nothing writes it twice. It is
+// placed on huge-page boundaries and asks for huge pages: a first touch of fresh memory
+// costs a page fault, and a huge page makes one fault of 512.
+constexpr std::size_t kLarge = std::size_t{1} << 20, kHuge = std::size_t{2} << 20;
 }  // namespace
 
 WordBuffer::WordBuffer(std::size_t words) : size_(words) {
     const std::size_t bytes = words * sizeof(std::uint64_t);
     if (bytes >= kLarge) {
-        const std::size_t length = (bytes + kPage - 1) / kPage * kPage;
-        void* at =
-            ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const std::size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+        void* at = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (at == MAP_FAILED) throw std::bad_alloc();
-        words_ = static_cast<std::uint64_t*>(at);
+        // The boundary inside the mapping; what lies before and after it goes back.
+        auto* base = static_cast<unsigned char*>(at);
+        const std::size_t skip = (kHuge - reinterpret_cast<std::uintptr_t>(base) % kHuge) % kHuge;
+        if (skip != 0) ::munmap(base, skip);
+        if (kHuge - skip != 0) ::munmap(base + skip + length, kHuge - skip);
+        // Huge pages are a wish: refused (not configured), the buffer works the same.
+        ::madvise(base + skip, length, MADV_HUGEPAGE);
+        words_ = reinterpret_cast<std::uint64_t*>(base + skip);
         mapped_ = length;
     } else {
         words_ = new std::uint64_t[words]();
