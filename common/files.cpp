@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/fault.hpp"
 #include "common/text.hpp"
@@ -470,6 +472,26 @@ std::size_t RecordsPerBuffer(std::size_t record_length) {
     return n == 0 ? 1 : n;
 }
 }  // namespace
+
+RecordView::RecordView(const RecordFile& file, std::size_t count)
+    : length_(file.record_length()), count_(count) {
+    if (count == 0 || length_ == 0) return;
+    // Populated at once: one call maps the pages the page cache holds, where a fault
+    // each would cost more than the reading.
+    void* at = ::mmap(nullptr, count * length_, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_, 0);
+    if (at == MAP_FAILED) throw FileError("map", file.path(), errno);
+    bytes_ = static_cast<const char*>(at);
+}
+
+RecordView::~RecordView() {
+    if (bytes_ != nullptr) ::munmap(const_cast<char*>(bytes_), count_ * length_);
+}
+
+void RecordView::Swap(RecordView& other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(length_, other.length_);
+    std::swap(count_, other.count_);
+}
 
 RecordReader::RecordReader(const RecordFile& file, std::size_t count, std::size_t first)
     : file_(file), length_(file.record_length()), last_(first + count - 1), number_(first - 1) {}

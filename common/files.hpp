@@ -103,11 +103,41 @@ class RecordFile {
     void Unlock();
 
   private:
+    friend class RecordView;
     void OpenFd();
     std::string path_;
     std::size_t length_;
     Mode mode_;
     int fd_ = -1;
+};
+
+// The first records of an open record file mapped read-only, for reading many of them
+// in any order without a copy or a call each. The file must not be cut shorter while
+// the view lives: hold its lock.
+class RecordView {
+  public:
+    RecordView() = default;
+    RecordView(const RecordFile& file, std::size_t count);
+    ~RecordView();
+    RecordView(RecordView&& other) noexcept { Swap(other); }
+    RecordView& operator=(RecordView&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    RecordView(const RecordView&) = delete;
+    RecordView& operator=(const RecordView&) = delete;
+
+    std::size_t count() const { return count_; }
+    // Record n (from 1, up to count).
+    std::string_view Record(std::size_t n) const {
+        return std::string_view(bytes_ + (n - 1) * length_, length_);
+    }
+    void Swap(RecordView& other) noexcept;
+
+  private:
+    const char* bytes_ = nullptr;
+    std::size_t length_ = 0;
+    std::size_t count_ = 0;
 };
 
 // Holds the exclusive lock of a RecordFile for a scope.

@@ -194,17 +194,10 @@ WallMerge::WallMerge(const std::string& wall_path) : file_(wall_path, QuoteRecor
     count_ = written_ = file_.RoundedCount();
     index_.Reserve(count_ + count_ / 8 + 1024);
     // Every record goes in, repeated texts too: no text needs reading back here.
-    constexpr std::size_t kChunk = 2048;
-    std::string chunk;
+    view_ = RecordView(file_, file_.CutCount());
     WordBuffer hashes(count_);
-    for (std::size_t first = 1; first <= count_; first += kChunk) {
-        const std::size_t n = std::min(kChunk, count_ - first + 1);
-        file_.ReadMany(first, n, chunk);
-        for (std::size_t i = 0; i < n; ++i) {
-            hashes[first - 1 + i] =
-                TextHash(std::string_view(chunk).substr(i * QuoteRecord::kSize, kTextWidth));
-        }
-    }
+    for (std::size_t n = 1; n <= view_.count(); ++n) hashes[n - 1] = TextHash(view_.Record(n));
+    if (count_ > view_.count()) hashes[count_ - 1] = TextHash(Record(count_));  // a part record
     index_.InsertAll(std::move(hashes));
 }
 
@@ -221,6 +214,7 @@ std::string_view WallMerge::Record(std::size_t number) {
         return std::string_view(added_).substr((number - written_ - 1) * QuoteRecord::kSize,
                                                QuoteRecord::kSize);
     }
+    if (number <= view_.count()) return view_.Record(number);
     file_.ReadMany(number, 1, scratch_);
     return scratch_;
 }
@@ -250,6 +244,7 @@ void WallMerge::Close() {
     if (!open_) return;
     Flush();
     open_ = false;
+    view_ = RecordView();
     file_.Close();
 }
 

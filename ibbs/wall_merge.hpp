@@ -120,6 +120,7 @@ class WallMerge {
     std::string_view Record(std::size_t number);
 
     RecordFile file_;
+    RecordView view_;  // the whole records the wall had when opened
     QuoteTextIndex index_;
     std::string scratch_;
     std::size_t count_ = 0;
