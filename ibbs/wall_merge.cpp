@@ -175,14 +175,24 @@ void QuoteTextIndex::InsertAll(WordBuffer hashes) {
         ++starts[bucket(slots[i]) + 1];
     }
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    WordBuffer sorted(slots.size());
-    for (std::uint64_t slot : slots) sorted[starts[bucket(slot)]++] = slot;
-    for (std::uint64_t slot : sorted) {
+    // Sorted in place (each slot swapped straight to the next free place of its
+    // stretch): a second buffer would be fresh memory, paid for page by page.
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+        while (next[b] < starts[b + 1]) {
+            std::uint64_t slot = slots[next[b]];
+            for (std::size_t to = bucket(slot); to != b; to = bucket(slot)) {
+                std::swap(slot, slots[next[to]++]);
+            }
+            slots[next[b]++] = slot;
+        }
+    }
+    for (std::uint64_t slot : slots) {
         std::size_t at = Home(static_cast<std::uint32_t>(slot >> 32));
         while (slots_[at] != 0) at = (at + 1) & mask_;
         slots_[at] = slot;
     }
-    count_ += sorted.size();
+    count_ += slots.size();
 }
 
 void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
