@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -46,8 +47,17 @@ constexpr std::size_t kTextWidth = 60;
 // and four blanks.
 template <typename Visit>
 void ForEachWord(std::string_view record, Visit visit) {
+    const auto* p = reinterpret_cast<const unsigned char*>(record.data());
+    if (record.size() >= 64) {
+        // The last word read whole and its four bytes after the text made blanks: a
+        // word built byte by byte would wait for its bytes to be stored and loaded.
+        for (std::size_t i = 0; i < 56; i += 8) visit(UpperWord(Load64(p + i)));
+        constexpr std::uint64_t kText = 0x00000000FFFFFFFFULL, kBlanks = 0x2020202000000000ULL;
+        static_assert(std::endian::native == std::endian::little);
+        visit(UpperWord((Load64(p + 56) & kText) | kBlanks));
+        return;
+    }
     if (record.size() >= kTextWidth) {
-        const auto* p = reinterpret_cast<const unsigned char*>(record.data());
         for (std::size_t i = 0; i < 56; i += 8) visit(UpperWord(Load64(p + i)));
         unsigned char last[8] = {p[56], p[57], p[58], p[59], ' ', ' ', ' ', ' '};
         visit(UpperWord(Load64(last)));
