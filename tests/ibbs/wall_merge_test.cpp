@@ -20,15 +20,21 @@ std::string TextKey(std::string_view record) {
 
 std::vector<std::string> NaiveMerge(std::vector<std::string> wall,
                                     const std::vector<std::string>& packet) {
+    std::vector<std::string> keys;
+    for (const std::string& w : wall) keys.push_back(TextKey(w));
     for (const std::string& q : packet) {
         bool duplicate = false;
-        for (const std::string& w : wall) {
-            if (TextKey(w) == TextKey(q)) {
+        const std::string key = TextKey(q);
+        for (const std::string& w : keys) {
+            if (w == key) {
                 duplicate = true;
                 break;
             }
         }
-        if (!duplicate) wall.push_back(q);
+        if (!duplicate) {
+            wall.push_back(q);
+            keys.push_back(key);
+        }
     }
     return wall;
 }
@@ -46,27 +52,33 @@ std::string RandomText(std::mt19937& random) {
 }
 
 TEST(WallMerge, IndexGivesTheRecordByRecordResult) {
+    // A packet far larger than the wall makes the index grow while records are added.
+    struct Case {
+        int rounds, wall, packet;
+    };
     std::mt19937 random(20240611);
-    for (int round = 0; round < 40; ++round) {
-        mx::test::TempDir dir;
-        std::vector<std::string> wall, packet;
-        for (int i = 0; i < 60; ++i) wall.push_back(RandomText(random));
-        for (int i = 0; i < 80; ++i) packet.push_back(RandomText(random));
-        std::string bytes;
-        for (const std::string& w : wall) bytes += w;
-        const std::string path = dir.Write("MURALIX.DAT", bytes);
+    for (const Case& c : {Case{40, 60, 80}, Case{2, 10, 3000}}) {
+        for (int round = 0; round < c.rounds; ++round) {
+            mx::test::TempDir dir;
+            std::vector<std::string> wall, packet;
+            for (int i = 0; i < c.wall; ++i) wall.push_back(RandomText(random));
+            for (int i = 0; i < c.packet; ++i) packet.push_back(RandomText(random));
+            std::string bytes;
+            for (const std::string& w : wall) bytes += w;
+            const std::string path = dir.Write("MURALIX.DAT", bytes);
 
-        std::size_t added = 0;
-        {
-            WallMerge merge(path);
-            EXPECT_EQ(merge.count(), wall.size());
-            for (const std::string& q : packet) added += merge.Add(q) ? 1 : 0;
-            merge.Close();
+            std::size_t added = 0;
+            {
+                WallMerge merge(path);
+                EXPECT_EQ(merge.count(), wall.size());
+                for (const std::string& q : packet) added += merge.Add(q) ? 1 : 0;
+                merge.Close();
+            }
+            std::string expected;
+            for (const std::string& r : NaiveMerge(wall, packet)) expected += r;
+            ASSERT_EQ(dir.Read("MURALIX.DAT"), expected) << c.packet << " round " << round;
+            EXPECT_EQ(wall.size() + added, expected.size() / QuoteRecord::kSize);
         }
-        std::string expected;
-        for (const std::string& r : NaiveMerge(wall, packet)) expected += r;
-        ASSERT_EQ(dir.Read("MURALIX.DAT"), expected) << "round " << round;
-        EXPECT_EQ(wall.size() + added, expected.size() / QuoteRecord::kSize);
     }
 }
 
