@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "common/records.hpp"
@@ -102,114 +103,105 @@ namespace {
 constexpr std::size_t kLarge = std::size_t{1} << 20, kHuge = std::size_t{2} << 20;
 }  // namespace
 
-WordBuffer::WordBuffer(std::size_t words) : size_(words) {
-    const std::size_t bytes = words * sizeof(std::uint64_t);
-    if (bytes >= kLarge) {
-        const std::size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
-        void* at = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (at == MAP_FAILED) throw std::bad_alloc();
-        // The boundary inside the mapping; what lies before and after it goes back.
-        auto* base = static_cast<unsigned char*>(at);
-        const std::size_t skip = (kHuge - reinterpret_cast<std::uintptr_t>(base) % kHuge) % kHuge;
-        if (skip != 0) ::munmap(base, skip);
-        if (kHuge - skip != 0) ::munmap(base + skip + length, kHuge - skip);
-        // Huge pages are a wish: refused (not configured), the buffer works the same.
-        ::madvise(base + skip, length, MADV_HUGEPAGE);
-        words_ = reinterpret_cast<std::uint64_t*>(base + skip);
-        mapped_ = length;
-    } else {
-        words_ = new std::uint64_t[words]();
+void* MapZeroed(std::size_t bytes, std::size_t& mapped) {
+    mapped = 0;
+    if (bytes < kLarge) {
+        void* at = ::operator new(bytes == 0 ? 1 : bytes);
+        std::memset(at, 0, bytes);
+        return at;
     }
+    const std::size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* at = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    // The boundary inside the mapping; what lies before and after it goes back.
+    auto* base = static_cast<unsigned char*>(at);
+    const std::size_t skip = (kHuge - reinterpret_cast<std::uintptr_t>(base) % kHuge) % kHuge;
+    if (skip != 0) ::munmap(base, skip);
+    if (kHuge - skip != 0) ::munmap(base + skip + length, kHuge - skip);
+    // Huge pages are a wish: refused (not configured), the buffer works the same.
+    ::madvise(base + skip, length, MADV_HUGEPAGE);
+    mapped = length;
+    return base + skip;
 }
 
-WordBuffer::~WordBuffer() {
-    if (mapped_ != 0) {
-        ::munmap(words_, mapped_);
+void UnmapZeroed(void* at, std::size_t mapped) {
+    if (mapped != 0) {
+        ::munmap(at, mapped);
     } else {
-        delete[] words_;
+        ::operator delete(at);
     }
-}
-
-void WordBuffer::Swap(WordBuffer& other) noexcept {
-    std::swap(words_, other.words_);
-    std::swap(size_, other.size_);
-    std::swap(mapped_, other.mapped_);
 }
 
 void QuoteTextIndex::Reserve(std::size_t count) {
-    if (!slots_.empty() && (mask_ + 1) / 2 >= count) return;
+    if (!slots_.empty() && slots_.size() / 2 >= count) return;
     std::size_t capacity = slots_.empty() ? 1024 : slots_.size();
     while (capacity / 2 < count) capacity *= 2;
     Grow(capacity);
 }
 
 void QuoteTextIndex::Grow(std::size_t capacity) {
-    WordBuffer old(capacity);
-    old.Swap(slots_);
+    int bits = 0;
+    while ((std::size_t{1} << bits) < capacity) ++bits;
+    // The record numbers take as many bits as the places; the tag keeps at least one.
+    if (bits > 31) throw std::length_error("too many records to index");
+    ZeroedArray<std::uint32_t>(capacity).Swap(slots_);
+    bits_ = bits;
     mask_ = capacity - 1;
-    shift_ = 32;
-    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
-    for (std::uint64_t slot : old) {
-        if (slot == 0) continue;
-        std::size_t at = Home(static_cast<std::uint32_t>(slot >> 32));
-        while (slots_[at] != 0) at = (at + 1) & mask_;
-        slots_[at] = slot;
-    }
+    // The tags are cut to the table's width, so the slots are placed again from their
+    // texts' hashes.
+    for (std::size_t n = 1; n <= count_; ++n) Place(hash_of_(n), n);
+}
+
+void QuoteTextIndex::Place(std::uint64_t hash, std::size_t number) {
+    std::size_t at = Home(hash);
+    while (slots_[at] != 0) at = (at + 1) & mask_;
+    slots_[at] = (Tag(hash) << bits_) | static_cast<std::uint32_t>(number);
 }
 
 void QuoteTextIndex::Insert(std::uint64_t hash, std::size_t number) {
     if ((count_ + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 1024 : slots_.size() * 2);
-    const std::uint32_t tag = Tag(hash);
-    std::size_t at = Home(tag);
-    while (slots_[at] != 0) at = (at + 1) & mask_;
-    slots_[at] = (static_cast<std::uint64_t>(tag) << 32) | static_cast<std::uint32_t>(number);
+    Place(hash, number);
     ++count_;
 }
 
 void QuoteTextIndex::InsertAll(WordBuffer hashes) {
     Reserve(count_ + hashes.size());
-    // One counting-sort pass by the top bits of each slot's home puts the slots of one
-    // stretch of the table together; each stretch is then filled while it is in cache.
+    // One counting-sort pass by the top bits of each hash (those of its home) puts the
+    // slots of one stretch of the table together; each stretch is then filled while it
+    // is in cache. Each hash keeps its top half, and its record number below.
     constexpr int kBucketBits = 10;
-    const int table_bits = 32 - shift_;
-    const int drop = table_bits > kBucketBits ? table_bits - kBucketBits : 0;
     std::vector<std::uint32_t> starts((std::size_t{1} << kBucketBits) + 1, 0);
-    auto bucket = [&](std::uint64_t slot) {
-        return Home(static_cast<std::uint32_t>(slot >> 32)) >> drop;
-    };
-    WordBuffer& slots = hashes;  // each hash becomes its slot in place
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        slots[i] = (static_cast<std::uint64_t>(Tag(slots[i])) << 32) |
-                   static_cast<std::uint32_t>(count_ + i + 1);
-        ++starts[bucket(slots[i]) + 1];
+    auto bucket = [](std::uint64_t entry) { return entry >> (64 - kBucketBits); };
+    WordBuffer& entries = hashes;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i] = (entries[i] & 0xFFFFFFFF00000000ULL) | (count_ + i + 1);
+        ++starts[bucket(entries[i]) + 1];
     }
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
-    // Sorted in place (each slot swapped straight to the next free place of its
+    // Sorted in place (each entry swapped straight to the next free place of its
     // stretch): a second buffer would be fresh memory, paid for page by page.
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
     for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
         while (next[b] < starts[b + 1]) {
-            std::uint64_t slot = slots[next[b]];
-            for (std::size_t to = bucket(slot); to != b; to = bucket(slot)) {
-                std::swap(slot, slots[next[to]++]);
+            std::uint64_t entry = entries[next[b]];
+            for (std::size_t to = bucket(entry); to != b; to = bucket(entry)) {
+                std::swap(entry, entries[next[to]++]);
             }
-            slots[next[b]++] = slot;
+            entries[next[b]++] = entry;
         }
     }
-    for (std::uint64_t slot : slots) {
-        std::size_t at = Home(static_cast<std::uint32_t>(slot >> 32));
-        while (slots_[at] != 0) at = (at + 1) & mask_;
-        slots_[at] = slot;
-    }
-    count_ += slots.size();
+    for (std::uint64_t entry : entries) Place(entry, entry & 0xFFFFFFFFULL);
+    count_ += entries.size();
 }
 
 void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(slots_.begin() + Home(Tag(hash)));
+    if (!slots_.empty()) __builtin_prefetch(slots_.begin() + Home(hash));
 }
 
-WallMerge::WallMerge(const std::string& wall_path) : file_(wall_path, QuoteRecord::kSize) {
+WallMerge::WallMerge(const std::string& wall_path)
+    : file_(wall_path, QuoteRecord::kSize),
+      index_([this](std::size_t n) { return TextHash(Record(n)); }) {
     file_.Lock();
     count_ = written_ = file_.RoundedCount();
     index_.Reserve(count_ + count_ / 8 + 1024);

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/files.hpp"
@@ -22,40 +24,57 @@ namespace mx::ibbs {
 std::uint64_t TextHash(std::string_view record);
 bool SameText(std::string_view a, std::string_view b);
 
-// A zeroed array of 64-bit words for the index. Large ones are mapped asking for huge
-// pages, so a table of megabytes costs a few page faults instead of a thousand.
-class WordBuffer {
+// Fresh zeroed memory for the index. Large blocks are mapped asking for huge pages, so a
+// block of megabytes costs a few page faults instead of a thousand.
+void* MapZeroed(std::size_t bytes, std::size_t& mapped);
+void UnmapZeroed(void* at, std::size_t mapped);
+
+// A zeroed array of count values.
+template <typename T>
+class ZeroedArray {
   public:
-    WordBuffer() = default;
-    explicit WordBuffer(std::size_t words);
-    ~WordBuffer();
-    WordBuffer(WordBuffer&& other) noexcept { Swap(other); }
-    WordBuffer& operator=(WordBuffer&& other) noexcept {
+    ZeroedArray() = default;
+    explicit ZeroedArray(std::size_t count) : size_(count) {
+        items_ = static_cast<T*>(MapZeroed(count * sizeof(T), mapped_));
+    }
+    ~ZeroedArray() { UnmapZeroed(items_, mapped_); }
+    ZeroedArray(ZeroedArray&& other) noexcept { Swap(other); }
+    ZeroedArray& operator=(ZeroedArray&& other) noexcept {
         Swap(other);
         return *this;
     }
-    WordBuffer(const WordBuffer&) = delete;
-    WordBuffer& operator=(const WordBuffer&) = delete;
+    ZeroedArray(const ZeroedArray&) = delete;
+    ZeroedArray& operator=(const ZeroedArray&) = delete;
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::uint64_t& operator[](std::size_t i) { return words_[i]; }
-    std::uint64_t operator[](std::size_t i) const { return words_[i]; }
-    std::uint64_t* begin() { return words_; }
-    const std::uint64_t* begin() const { return words_; }
-    std::uint64_t* end() { return words_ + size_; }
-    void Swap(WordBuffer& other) noexcept;
+    T& operator[](std::size_t i) { return items_[i]; }
+    T operator[](std::size_t i) const { return items_[i]; }
+    T* begin() { return items_; }
+    const T* begin() const { return items_; }
+    T* end() { return items_ + size_; }
+    const T* end() const { return items_ + size_; }
+    void Swap(ZeroedArray& other) noexcept {
+        std::swap(items_, other.items_);
+        std::swap(size_, other.size_);
+        std::swap(mapped_, other.mapped_);
+    }
 
   private:
-    std::uint64_t* words_ = nullptr;
+    T* items_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t mapped_ = 0;  // bytes mapped; 0 when the words came from the heap
+    std::size_t mapped_ = 0;  // bytes mapped; 0 when the items came from the heap
 };
+using WordBuffer = ZeroedArray<std::uint64_t>;
 
 // The record numbers of a file's quotes by the hash of their texts. It holds no texts:
 // a hash that matches is confirmed on the record itself, so the answer is exact.
 class QuoteTextIndex {
   public:
+    // The hash of record number n's text, for when the table grows.
+    using HashOf = std::function<std::uint64_t(std::size_t)>;
+    explicit QuoteTextIndex(HashOf hash_of) : hash_of_(std::move(hash_of)) {}
+
     void Reserve(std::size_t count);
     // Adds record number (from 1) with the text's hash.
     void Insert(std::uint64_t hash, std::size_t number);
@@ -68,31 +87,36 @@ class QuoteTextIndex {
     std::size_t Find(std::uint64_t hash, Same same) const {
         if (slots_.empty()) return 0;
         const std::uint32_t tag = Tag(hash);
-        for (std::size_t at = Home(tag);; at = (at + 1) & mask_) {
-            std::uint64_t slot = slots_[at];
+        for (std::size_t at = Home(hash);; at = (at + 1) & mask_) {
+            const std::uint32_t slot = slots_[at];
             if (slot == 0) return 0;
-            if (static_cast<std::uint32_t>(slot >> 32) == tag) {
-                std::size_t number = static_cast<std::uint32_t>(slot);
+            if ((slot >> bits_) == tag) {
+                const std::size_t number = slot & mask_;
                 if (same(number)) return number;
             }
         }
     }
-    // Hints that the slots of these hashes are wanted soon.
+    // Hints that the slot of this hash is wanted soon.
     void Prefetch(std::uint64_t hash) const;
 
   private:
     void Grow(std::size_t capacity);
-    // A slot holds the hash tag (high half) and the record number (low half); 0 is
-    // empty. The tag also places it, so the table grows without the texts.
-    static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-    std::size_t Home(std::uint32_t tag) const {
-        return static_cast<std::size_t>((tag * 0x9E3779B1u) >> shift_) & mask_;
+    void Place(std::uint64_t hash, std::size_t number);
+    // A slot holds the hash tag (high bits) and the record number (low bits, as many as
+    // place a slot in the table); 0 is empty. The place comes from the hash's top bits,
+    // the tag from those below them.
+    std::size_t Home(std::uint64_t hash) const {
+        return static_cast<std::size_t>(hash >> (64 - bits_));
+    }
+    std::uint32_t Tag(std::uint64_t hash) const {
+        return static_cast<std::uint32_t>(hash >> 32) & ((std::uint32_t{1} << (32 - bits_)) - 1);
     }
 
-    WordBuffer slots_;
+    HashOf hash_of_;
+    ZeroedArray<std::uint32_t> slots_;
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
-    int shift_ = 32;
+    int bits_ = 0;
 };
 
 // The wall database held under its lock while a job merges into it (a door's append

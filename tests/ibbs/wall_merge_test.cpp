@@ -94,6 +94,21 @@ TEST(WallMerge, RecordsAreWrittenWhenTheMergeStopsOnAFailure) {
     EXPECT_EQ(dir.Read("MURALIX.DAT").size(), QuoteRecord::kSize);
 }
 
+// Small arrays come from the heap, large ones are mapped: each kind is zeroed, kept
+// whole through a move and given back the way it came.
+TEST(WallMerge, ZeroedArraysSmallAndLarge) {
+    for (std::size_t count : {std::size_t{100}, std::size_t{3} << 20}) {
+        ZeroedArray<std::uint32_t> array(count);
+        ASSERT_EQ(array.size(), count);
+        EXPECT_EQ(array[0], 0u);
+        EXPECT_EQ(array[count - 1], 0u);
+        array[count - 1] = 7;
+        ZeroedArray<std::uint32_t> moved(std::move(array));
+        EXPECT_EQ(moved[count - 1], 7u);
+        EXPECT_TRUE(array.empty());
+    }
+}
+
 TEST(WallMerge, WallWithAPartRecordCountsItByRounding) {
     // 1 whole record and 100 bytes: the wall counts 2 (rounded), as the door does; the
     // next record is record 3.
