@@ -119,8 +119,8 @@ void* MapZeroed(std::size_t bytes, std::size_t& mapped) {
     const std::size_t skip = (kHuge - reinterpret_cast<std::uintptr_t>(base) % kHuge) % kHuge;
     if (skip != 0) ::munmap(base, skip);
     if (kHuge - skip != 0) ::munmap(base + skip + length, kHuge - skip);
-    // Huge pages are a wish: refused (not configured), the buffer works the same.
-    ::madvise(base + skip, length, MADV_HUGEPAGE);
+    // No huge-page advice: in a one-shot run the kernel's compaction for the first huge
+    // page costs more than the page faults it saves (seen here: 40-55 ms runs).
     mapped = length;
     return base + skip;
 }
