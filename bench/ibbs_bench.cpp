@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/bench_dir.hpp"
 #include "common/clock.hpp"
 #include "common/console.hpp"
 #include "common/files.hpp"
@@ -23,25 +24,14 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-class BenchDir {
+// A board's tree: wall, IBBS, data, netmail, inbound and logs directories.
+class BenchDir : public mx::bench::BenchDir {
   public:
-    BenchDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "muralix-ibbs-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        path_ = tmpl;
+    BenchDir() : mx::bench::BenchDir("ibbs") {
         for (const char* sub : {"wall", "ibbs", "data", "netmail", "inbound", "logs"}) {
-            ::mkdir((path_ + "/" + sub).c_str(), 0755);
+            std::filesystem::create_directory(*this / sub);
         }
     }
-    ~BenchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
 };
 
 void WriteRecords(const std::string& path, std::size_t count, std::size_t length,

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_dir.hpp"
 #include "common/clock.hpp"
 #include "common/files.hpp"
 #include "common/records.hpp"
@@ -21,24 +22,7 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-class BenchDir {
-  public:
-    BenchDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "muralix-maint-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        path_ = tmpl;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using mx::bench::BenchDir;
 
 // "mm-dd-yyyy" with the same day of the month as today in another month, or another day.
 std::string Expiring(const std::string& today) {
@@ -132,7 +116,7 @@ void BM_MaintenanceRun(benchmark::State& state) {
     double baseline = 0, run = 0;
     long max_rss = 0;
     for (auto _ : state) {
-        BenchDir dir;
+        BenchDir dir("maint");
         WriteWall(dir, quotes, users);
 
         auto t0 = std::chrono::steady_clock::now();

@@ -50,7 +50,8 @@ void BM_CopyWallOnce(benchmark::State& state) {
     std::string source = Directory() + "/COPY.DAT", target = Directory() + "/COPY.OUT";
     WriteWall(source);
     for (auto _ : state) {
-        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(source, target,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     state.counters["records"] = kQuotes;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_dir.hpp"
 #include "common/clock.hpp"
 #include "common/records.hpp"
 #include "web/site.hpp"
@@ -20,11 +21,7 @@ namespace {
 // A wall directory of n lines: one post of three lines in every ten, backdrop 3.
 class BenchWall {
   public:
-    explicit BenchWall(std::size_t lines) {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "muralix-web-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        path_ = tmpl;
+    explicit BenchWall(std::size_t lines) : dir_("web"), path_(dir_.path()) {
         std::filesystem::create_directory(path_ + "/out");
         mx::ConfigRecord config = mx::ConfigRecord::Defaults();
         config.backdrop_number = 3;
@@ -49,17 +46,14 @@ class BenchWall {
         wall.write(block.data(), static_cast<std::streamsize>(block.size()));
         if (!wall) std::abort();
     }
-    ~BenchWall() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
     const std::string& path() const { return path_; }
 
   private:
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
     }
-    std::string path_;
+    mx::bench::BenchDir dir_;
+    const std::string& path_;
 };
 
 // Each size is laid out once and kept for the whole benchmark program.
