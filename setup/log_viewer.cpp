@@ -99,13 +99,9 @@ bool ShowPages(Console& console, TextLineReader& log) {
 void RunLogViewer(ToolContext& tools, LogKind kind) {
     Console& console = tools.console;
     console.ClearScreen();
-    ConfigRecord config;
-    try {
-        config = LoadConfig(FilePath(tools.wall_directory, kWallConfigName));
-    } catch (const ConfigError& missing) {
-        ReportFailure(console, missing);
-        return;
-    }
+    const std::optional<ConfigRecord> loaded = LoadWallConfig(tools);
+    if (!loaded) return;
+    const ConfigRecord& config = *loaded;
     const std::string path = kind == LogKind::kWall ? WallLogPath(config) : IbbsLogPath(config);
 
     console.SetColour(10);

@@ -103,13 +103,9 @@ void RunNodelistCompiler(ToolContext& tools) {
     console.ClearScreen();
     console.SetColour(10);
     console.MoveCursor(2, 1);
-    ConfigRecord config;
-    try {
-        config = LoadConfig(FilePath(tools.wall_directory, kWallConfigName));
-    } catch (const ConfigError& missing) {
-        ReportFailure(console, missing);
-        return;
-    }
+    const std::optional<ConfigRecord> loaded = LoadWallConfig(tools);
+    if (!loaded) return;
+    const ConfigRecord& config = *loaded;
 
     const std::string list_path = FilePath(config.ibbs_path, kNodeSourceName);
     if (IsAbsent(list_path)) {

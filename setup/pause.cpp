@@ -1,4 +1,7 @@
-// The return pause every tool ends with, and the one-line report of a failed tool.
+// The return pause every tool ends with, the one-line report of a failed tool, and the
+// configuration load the tools that need it share.
+#include "common/config.hpp"
+#include "common/files.hpp"
 #include "setup/keyboard.hpp"
 #include "setup/tools.hpp"
 
@@ -17,6 +20,15 @@ void ReportFailure(Console& console, const std::exception& failure) {
     console.SetColour(12);
     console.PrintLine(failure.what());
     ReturnPause(console);
+}
+
+std::optional<ConfigRecord> LoadWallConfig(ToolContext& tools) {
+    try {
+        return LoadConfig(FilePath(tools.wall_directory, kWallConfigName));
+    } catch (const ConfigError& missing) {
+        ReportFailure(tools.console, missing);
+        return std::nullopt;
+    }
 }
 
 }  // namespace mx::setup

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "common/clock.hpp"
 #include "common/console.hpp"
+#include "common/records.hpp"
 
 namespace mx::setup {
 
@@ -23,6 +25,9 @@ struct ToolContext {
 void ReturnPause(Console& console);
 // One line naming the file and the reason, then the return pause.
 void ReportFailure(Console& console, const std::exception& failure);
+// "MURALIX.CFG" of the wall directory, or nothing once a missing or short file has
+// been reported (it is never created).
+std::optional<ConfigRecord> LoadWallConfig(ToolContext& tools);
 
 void RunConfigEditor(ToolContext& tools);
 void RunUserManager(ToolContext& tools);
