@@ -20,9 +20,7 @@ std::string Trim(std::string_view text) {
 
 std::string Upper(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : out) c = static_cast<char>(UpperLetter(c));
     return out;
 }
 

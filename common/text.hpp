@@ -14,6 +14,10 @@ std::string TrimRight(std::string_view text);
 std::string Trim(std::string_view text);
 // Only the letters a to z change case; every other byte stays as it is.
 std::string Upper(std::string_view text);
+// The same rule for one character or key code (codes beyond a byte stay as they are).
+constexpr int UpperLetter(int c) {
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
 // The form names are compared in: cut to width (a name field holds no more), trailing
 // blanks removed, upper case.
 std::string NameKey(std::string_view name, std::size_t width = std::string_view::npos);

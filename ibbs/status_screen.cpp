@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/text.hpp"
+
 namespace mx::ibbs {
 
 namespace {
@@ -124,8 +126,7 @@ void StatusScreen::Settle() {
     for (int row = 1; row <= last_row_; ++row) {
         std::string line;
         for (const Cell& cell : cells_[row - 1]) line += cell.byte;
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        console_.PrintLine(line);
+        console_.PrintLine(TrimRight(line));
     }
 }
 

@@ -324,7 +324,7 @@ void RunConfigEditor(ToolContext& tools) {
         ClearRow(console, kPromptRow, 60);
         ClearRow(console, kHintRow, 60);
         if (entry.size() != 1) continue;
-        char letter = static_cast<char>(UpperKey(static_cast<unsigned char>(entry[0])));
+        char letter = static_cast<char>(UpperLetter(static_cast<unsigned char>(entry[0])));
         if (letter == 'Q') {
             Save(tools, draft);
             return;

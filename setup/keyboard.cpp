@@ -34,10 +34,6 @@ int ReadKeyOrClose(Console& console) {
     return key;
 }
 
-int UpperKey(int key) {
-    return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
-}
-
 std::string ReadLine(Console& console, int row, int column) {
     console.MoveCursor(row, column);
     console.Print("? ");

@@ -18,8 +18,6 @@ class KeyboardClosed : public std::runtime_error {
 
 // One key; throws KeyboardClosed at the end of input.
 int ReadKeyOrClose(Console& console);
-// The key in upper case (only a to z change).
-int UpperKey(int key);
 
 // A typed line as the editor reads it: "? " at row and column, then the typed
 // characters echoed (Backspace takes one back) until Enter. The entry comes back with

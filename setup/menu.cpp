@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/text.hpp"
 #include "setup/keyboard.hpp"
 
 namespace mx::setup {
@@ -85,8 +86,8 @@ void RunMainMenu(ToolContext& tools) {
     Console& console = tools.console;
     for (;;) {
         DrawMenu(console);
-        int key = UpperKey(ReadKeyOrClose(console));
-        while (!IsMenuKey(key)) key = UpperKey(ReadKeyOrClose(console));
+        int key = UpperLetter(ReadKeyOrClose(console));
+        while (!IsMenuKey(key)) key = UpperLetter(ReadKeyOrClose(console));
         switch (key) {
             case 'C':
                 RunGuarded(tools, [&] { RunConfigEditor(tools); });

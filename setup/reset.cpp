@@ -2,6 +2,7 @@
 
 #include "common/files.hpp"
 #include "common/records.hpp"
+#include "common/text.hpp"
 #include "common/wall_files.hpp"
 #include "setup/keyboard.hpp"
 
@@ -81,7 +82,7 @@ void RunReset(ToolContext& tools) {
     console.SetColour(14);
     console.PrintLine("Do You Want to Reset the Wall (Y/N)");
     for (;;) {
-        int key = UpperKey(ReadKeyOrClose(console));
+        int key = UpperLetter(ReadKeyOrClose(console));
         if (key == 'N') return;
         if (key == 'Y') break;
     }
