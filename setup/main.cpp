@@ -8,6 +8,7 @@
 #include "common/clock.hpp"
 #include "common/console.hpp"
 #include "common/program.hpp"
+#include "common/text.hpp"
 #include "setup/keyboard.hpp"
 #include "setup/menu.hpp"
 
@@ -19,15 +20,15 @@ constexpr std::string_view kUsage =
     "holding MURALIX.CFG and the wall's data files) and pick from its menu: the\n"
     "configuration editor, the user and quotes managers, the node-list compiler, the\n"
     "two log viewers and the reset of all wall data. Q leaves it.\n"
-    "Exit status: 0 after Quit, 1 when the keyboard closed or the screen failed.\n";
+    "Exit status: 0 after Quit, 1 when the keyboard closed or the screen failed, 2 for\n"
+    "an argument it does not understand (it then does nothing).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (auto status = mx::AnswerStandardOption(argv[i], "mx-utils", kUsage)) return *status;
-        std::fprintf(stderr, "mx-utils: unknown argument %s\n%s", argv[i], kUsage.data());
-        return 2;
+        return mx::RefuseCommandLine("mx-utils", "unknown argument " + mx::Printable(argv[i]));
     }
 
     // The console restores the terminal when it goes out of scope, at exit and on
