@@ -1,13 +1,12 @@
 #include "setup/quotes_manager.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "common/pack.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
 #include "common/wall_files.hpp"
-#include "setup/key_choice.hpp"
+#include "setup/record_browser.hpp"
 
 namespace mx::setup {
 
@@ -91,44 +90,35 @@ void RunQuotesManager(ToolContext& tools) {
     const std::size_t count = CountOrDelete(wall);
     if (count == 0) return;
 
-    std::size_t current = 1;
-    std::string stored = ReadQuote(wall, current);  // the record as the file holds it
-    QuoteRecord shown = QuoteRecord::Decode(stored);
+    std::string stored;  // the record as the file holds it
+    QuoteRecord shown;
     bool marked = false;
-    std::string notice;
-    for (;;) {
-        DrawQuote(console, shown, notice);
-        notice.clear();
-        const int choice = WaitForChoice(console, "D[]Q");
-        if (choice == ']' || choice == '[') {
-            current = choice == ']' ? std::min(current + 1, count)
-                                    : std::max<std::size_t>(current - 1, 1);
-            stored = ReadQuote(wall, current);
-            shown = QuoteRecord::Decode(stored);
-            continue;
+    BrowseActions actions;
+    actions.load = [&](std::size_t number) {
+        stored = ReadQuote(wall, number);
+        shown = QuoteRecord::Decode(stored);
+    };
+    actions.draw = [&](std::string_view notice) { DrawQuote(console, shown, notice); };
+    actions.act = [&](int, std::size_t& current) -> std::string {
+        QuoteRecord mark = shown;
+        mark.posted_by = kDeletedMark;
+        mark.posted_at = kDeletedMark;
+        const std::string bytes = mark.Encode();
+        if (!WriteBackQuote(wall, current, stored, bytes)) {
+            return "This quote is no longer in " + std::string(kQuoteDatabaseName) +
+                   ": nothing was written";
         }
-        if (choice == 'D') {
-            QuoteRecord mark = shown;
-            mark.posted_by = kDeletedMark;
-            mark.posted_at = kDeletedMark;
-            const std::string bytes = mark.Encode();
-            if (WriteBackQuote(wall, current, stored, bytes)) {
-                stored = bytes;
-                shown = mark;
-                marked = true;
-            } else {
-                notice = "This quote is no longer in " + std::string(kQuoteDatabaseName) +
-                         ": nothing was written";
-            }
-            continue;
-        }
-        // Q
-        wall.Close();
-        if (!marked) return;
-        PackQuotes(console, path, FilePath(tools.wall_directory, kQuotePackName));
-        ReturnPause(console);
-        return;
-    }
+        stored = bytes;
+        shown = mark;
+        marked = true;
+        return {};
+    };
+    BrowseRecords(console, count, "D", actions);
+
+    wall.Close();
+    if (!marked) return;
+    PackQuotes(console, path, FilePath(tools.wall_directory, kQuotePackName));
+    ReturnPause(console);
 }
 
 }  // namespace mx::setup
