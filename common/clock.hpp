@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace mx {
 
@@ -49,5 +51,14 @@ inline constexpr double kTicksPerSecond = 18.2;
 std::chrono::milliseconds TicksToDuration(long ticks);
 // Sleeps for the given number of ticks on the monotonic clock.
 void SleepTicks(long ticks);
+
+}  // namespace mx
+
+namespace mx {
+
+// The day a "mm-dd-yyyy" date text names, as a count of days (day 0 is 01-01-1970), so
+// that two dates are days apart by the difference; nothing for a text that names no
+// real day.
+std::optional<long> DayNumber(std::string_view date);
 
 }  // namespace mx
