@@ -28,16 +28,14 @@ bool QuoteExpires(std::string_view record, std::string_view today) {
 
 QuoteScan ScanQuotes(const RecordFile& database, std::size_t count, std::string_view today) {
     QuoteScan scan;
-    RecordReader reader(database, count);
-    std::string_view bytes;
-    while (reader.Next(bytes)) {
+    VisitRecords(database, count, [&](std::size_t number, std::string_view bytes) {
         if (QuoteExpires(bytes, today)) {
             ++scan.expired;
-            scan.dropped.push_back(reader.number());
+            scan.dropped.push_back(number);
         } else if (HoldsDeletedMark(bytes, kPostedBy)) {
-            scan.dropped.push_back(reader.number());
+            scan.dropped.push_back(number);
         }
-    }
+    });
     return scan;
 }
 

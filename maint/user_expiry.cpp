@@ -87,7 +87,7 @@ void ApplyCountdown(RunState& run, const CountdownJournal& journal) {
 }
 
 void PackUserDatabase(RunState& run, RecordFile& users, std::size_t count,
-                      const std::vector<std::size_t>& dropped) {
+                      const std::vector<std::size_t>& dropped, const ChangedRecords& changed) {
     run.console.ClearScreen();
     run.console.SetColour(15);
     run.console.PrintLine("# Packing User Database...Please Wait");
@@ -95,7 +95,7 @@ void PackUserDatabase(RunState& run, RecordFile& users, std::size_t count,
                   " Users Deleted");
     run.console.PrintLine();
     run.ShowNow();
-    PackResult packed = PackAllBut(users, count, dropped, run.WallFile(kUserPackName));
+    PackResult packed = PackAllBut(users, count, dropped, run.WallFile(kUserPackName), changed);
     if (packed.replaced) run.log.Write("# Users Database Packed Successfully");
 }
 
@@ -116,6 +116,9 @@ void ScanUsers(RunState& run, const std::string& path, bool count_down) {
     CountdownJournal journal;
     journal.date = run.today;
     std::vector<std::size_t> dropped;
+    // The users the journal changes, as they are to be written; the lock has been held
+    // since the count, so each number is still its user's.
+    ChangedRecords changed;
     RecordReader reader(users, count);
     std::string_view bytes;
     while (reader.Next(bytes)) {
@@ -123,7 +126,11 @@ void ScanUsers(RunState& run, const std::string& path, bool count_down) {
             if (count_down) {
                 if (!countdown) countdown.emplace(run.WallFile(kCountdownName));
                 UserRecord user = UserRecord::Decode(bytes);
+                const std::size_t decided = journal.users.size();
                 CountDown(run, *countdown, journal, reader.number(), user);
+                // The user with the new twit fields, for the file after the journal.
+                if (journal.users.size() > decided)
+                    changed.emplace_back(reader.number(), user.Encode());
             }
         } else if (AnniversaryReached(run.today, bytes.substr(UserRecord::kLastDateOffset,
                                                               UserRecord::kDateWidth))) {
@@ -142,16 +149,12 @@ void ScanUsers(RunState& run, const std::string& path, bool count_down) {
         journal.entries = countdown->entries();
         ReplaceWithBytes(run.WallFile(kCountdownJournalName), journal.Encode());
         ApplyCountdown(run, journal);
-        // The lock has been held since the count: each number is still its user's.
-        for (const CountdownJournal::UserChange& change : journal.users) {
-            UserRecord user = UserRecord::Decode(users.Read(change.number));
-            Apply(change, user);
-            users.Write(change.number, user.Encode());
-        }
     }
     if (run.user_marked) {
-        PackUserDatabase(run, users, count, dropped);
+        // The pack writes the changed users into the new file.
+        PackUserDatabase(run, users, count, dropped, changed);
     } else {
+        for (const auto& [number, bytes] : changed) users.Write(number, bytes);
         users.Close();
     }
 }
