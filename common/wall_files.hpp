@@ -26,6 +26,9 @@ inline constexpr std::string_view kCountdownJournalName = "MX-MAINT.JNL";
 inline constexpr std::string_view kTopTwitsScratchName = "MURALIX.TTN";
 inline constexpr std::string_view kTopTwitsName = "MURALIX.TTT";
 
+// The title screen; the five backdrops are named by BackdropFor (common/wall_view).
+inline constexpr std::string_view kTitleScreenName = "0.SCN";
+
 // Text lists the sysop keeps by hand.
 inline constexpr std::string_view kLockoutListName = "MURALIX.BUS";
 inline constexpr std::string_view kBadWordListName = "MURALIX.BAD";
