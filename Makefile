@@ -45,7 +45,7 @@ install: build
 
 # A Debian package of what make install puts in place, into $(BUILD)/deb/.
 deb: deps build
-	@cd $(BUILD) && cpack -G DEB
+	@cd $(BUILD) && cpack -G DEB -B deb
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) demo

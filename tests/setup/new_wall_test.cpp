@@ -125,11 +125,15 @@ Outcome NewWallRun(const test::TempDir& dir, const std::string& prefix, const st
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.Read("out.txt"), dir.Read("err.txt")};
 }
 
-TEST(MxUtilsNewWall, LaysOutFromTheBuildTreeThenOpensTheMenuAndRefusesASecondTime) {
+TEST(MxUtilsNewWall, LaysOutFromTheBuildTreeThenOpensTheUtilityThereAndRefusesASecondTime) {
     test::TempDir dir;
-    Outcome first = NewWallRun(dir, "", "Q");
+    // Into the configuration editor and out without saving, then Quit.
+    Outcome first = NewWallRun(dir, "", "cx\\rQ");
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_NE(first.out.find("(Q) Quit Setup"), std::string::npos) << first.out;
+    // The editor's first-run paths are the new wall's own: the utility runs in it.
+    std::string wall = fs::canonical(dir / "wall").string();
+    EXPECT_NE(first.out.find("(C) Muralix Path: " + wall + "\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("(H) Logs Path: " + wall + "/logs"), std::string::npos);
     const std::string share = std::string(MURALIX_BIN_DIR) + "/../share/muralix/";
     for (std::string name : kStarterNames) {
         std::string from = name.ends_with(".SCN") ? "screens/" + name : name;
