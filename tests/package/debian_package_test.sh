@@ -3,25 +3,11 @@
 # contents and dependencies, lintian's verdict, and the unpacked tree at work: every
 # program answers --version, every manual page formats without a warning, and
 # mx-utils lays out a wall from the package's own share directory.
-set -uo pipefail
-build=$1
-source=$2
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
+source "$(dirname "$0")/lib.sh"
 for tool in dpkg-deb dpkg-shlibdeps lintian; do
     command -v "$tool" >/dev/null || skip "$tool is missing (make deps installs it)"
 done
 command -v man >/dev/null || command -v groff >/dev/null || skip "neither man nor groff is installed"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
 
 # A staging directory of its own, so a make deb at the same time does not collide.
 if ! (cd "$build" && cpack -G DEB -B "$work/cpack") >"$work/cpack.log" 2>&1; then

@@ -2,16 +2,8 @@
 # The systemd units as the install writes them (here for this build tree's programs and
 # share directory), checked by systemd-analyze verify for one instance each: every
 # warning counts as a failure.
-set -uo pipefail
-build=$1
-source=$2
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
+source "$(dirname "$0")/lib.sh"
 command -v systemd-analyze >/dev/null || skip "systemd-analyze is missing (make deps installs systemd)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Where even a unit known to be good cannot be verified, verify cannot run here.
 printf '[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$work/probe.service"
