@@ -69,6 +69,17 @@ for page in "$root"/usr/share/man/man[18]/*.gz; do
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
 
+# A page lists the exit statuses its program's --help lists, no more and no fewer.
+for program in muralix mx-utils mxl-ibbs mx-maint mx-web; do
+    page=$(echo "$root"/usr/share/man/man[18]/"$program".[18].gz)
+    from_help=$("$root/usr/bin/$program" --help </dev/null 2>&1 | sed -n '/^Exit status:/,$p' |
+        grep -oE '(^|[ ,(])[0-9]([ ,]|$)' | tr -dc '0-9\n' | sort -u | tr '\n' ' ')
+    from_page=$(gzip -dc "$page" | sed -n '/^\.SH EXIT STATUS/,/^\.SH [^E]/p' |
+        sed -n 's/^\.B \([0-9]\)$/\1/p' | sort -u | tr '\n' ' ')
+    [ -n "$from_help" ] && [ "$from_help" = "$from_page" ] ||
+        fail "$program: --help gives exit statuses ${from_help:-none}, its page ${from_page:-none}"
+done
+
 # Each unit names what the package really holds, executable.
 for unit in "$root"/usr/lib/systemd/system/*.service; do
     command=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
