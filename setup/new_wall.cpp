@@ -12,6 +12,7 @@
 #include "common/files.hpp"
 #include "common/wall_files.hpp"
 #include "common/wall_view.hpp"
+#include "setup/config_editor.hpp"
 
 namespace mx::setup {
 
@@ -63,6 +64,14 @@ void LayOutNewWall(const std::string& directory, const std::string& share_direct
     for (const StarterFile& file : files) {
         std::string target = FilePath(directory, file.name);
         if (SomethingAt(target)) throw FileError("create", target, EEXIST, kAlreadyThere);
+    }
+    // The directories the editor will offer for this wall, made now, so the wall works
+    // as soon as its configuration is saved.
+    const std::string inside = AbsoluteDirectory(directory) + "/";
+    const ConfigRecord paths = LoadDraft(directory).record;
+    for (const std::string* path : {&paths.ibbs_path, &paths.data_path, &paths.netmail_path,
+                                    &paths.inbound_path, &paths.logs_path}) {
+        if (path->starts_with(inside)) MakeDirectory(*path);
     }
     for (const StarterFile& file : files) {
         CopyToNewFile(file.source, FilePath(directory, file.name));

@@ -26,9 +26,10 @@ struct StarterFile {
 // The six screens, then the bad-word and lockout lists.
 std::vector<StarterFile> StarterFiles(const std::string& share_directory);
 
-// Makes directory (not its parents) when it is missing and copies the starter files
-// into it. When any of them is already there, in any letter case, the first one is
-// named in a FileError and nothing is copied.
+// Makes directory (not its parents) when it is missing, and in it the IBBS, data,
+// netmail, inbound and log directories the configuration editor offers for it, and
+// copies the starter files into it. When any of them is already there, in any letter
+// case, the first one is named in a FileError and nothing is made or copied.
 void LayOutNewWall(const std::string& directory, const std::string& share_directory);
 
 // mx-utils --new-wall DIR: lays DIR out and makes it the current directory. The exit

@@ -47,11 +47,16 @@ TEST(NewWall, CopiesTheScreensAndListsIntoANewDirectory) {
     LayOutNewWall(dir / "wall", share);
     std::size_t copied = 0;
     for (const auto& entry : fs::directory_iterator(dir / "wall")) {
+        if (entry.is_directory()) continue;
         std::string name = entry.path().filename().string();
         EXPECT_EQ(dir.Read("wall/" + name), "contents of " + name + "\r\n");
         ++copied;
     }
     EXPECT_EQ(copied, std::size(kStarterNames));
+    // The directories the configuration editor offers for a new wall are there too.
+    for (const char* made : {"ibbs", "data", "netmail", "inbound", "logs"}) {
+        EXPECT_TRUE(fs::is_directory(dir / ("wall/" + std::string(made)))) << made;
+    }
 }
 
 TEST(NewWall, AnExistingEmptyDirectoryIsFilled) {
