@@ -20,8 +20,9 @@ constexpr std::string_view kUsage =
     "holding MURALIX.CFG and the wall's data files) and pick from its menu: the\n"
     "configuration editor, the user and quotes managers, the node-list compiler, the\n"
     "two log viewers and the reset of all wall data. Q leaves it.\n"
-    "--new-wall DIR makes DIR, copies the screens and the sample lists into it and\n"
-    "opens the utility there; it never overwrites a file that is already there.\n"
+    "--new-wall DIR makes DIR (with ibbs, data, netmail, inbound and logs in it),\n"
+    "copies the screens and the sample lists into it and opens the utility there; it\n"
+    "never overwrites a file that is already there.\n"
     "Exit status: 0 after Quit, 1 when the keyboard closed or the screen failed.\n";
 
 }  // namespace
