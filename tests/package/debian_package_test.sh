@@ -10,7 +10,7 @@ done
 command -v man >/dev/null || command -v groff >/dev/null || skip "neither man nor groff is installed"
 
 # A staging directory of its own, so a make deb at the same time does not collide.
-if ! (cd "$build" && cpack -G DEB -B "$work/cpack") >"$work/cpack.log" 2>&1; then
+if ! (cd "$build" && "${CPACK:-cpack}" -G DEB -B "$work/cpack") >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log"
     echo "FAILED: cpack"
     exit 1

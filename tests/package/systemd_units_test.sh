@@ -10,7 +10,7 @@ printf '[Service]\nType=oneshot\nExecStart=/bin/true\n' >"$work/probe.service"
 systemd-analyze verify --man=no "$work/probe.service" >/dev/null 2>&1 ||
     skip "systemd-analyze verify cannot run here: $(systemd-analyze verify --man=no "$work/probe.service" 2>&1 | head -n 1)"
 
-cmake -DBINDIR="$build/bin" -DDATADIR="$build/share/muralix" -DOUT="$work/units" \
+"${CMAKE:-cmake}" -DBINDIR="$build/bin" -DDATADIR="$build/share/muralix" -DOUT="$work/units" \
     -P "$source/packaging/systemd/configure-units.cmake" || exit 1
 cd "$work/units" || exit 1
 units=()
