@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace mx {
 
@@ -36,5 +38,14 @@ class SystemClock final : public Clock {
 // The PC timer runs at 18.2 ticks a second.
 inline constexpr double kTicksPerSecond = 18.2;
 std::chrono::milliseconds TicksToDuration(long ticks);
+
+}  // namespace mx
+
+namespace mx {
+
+// The day a "mm-dd-yyyy" date text names, as a count of days (day 0 is 01-01-1970), so
+// that two dates are days apart by the difference; nothing for a text that names no
+// real day.
+std::optional<long> DayNumber(std::string_view date);
 
 }  // namespace mx

@@ -114,12 +114,17 @@ void DeleteFile(const std::string& path) {
 
 namespace {
 
-void CopyFile(const std::string& source, const std::string& target) {
+// How the copy's target is opened: emptied when there, or made new and never reused.
+enum class CopyTarget { kReplace, kNew };
+
+void CopyFile(const std::string& source, const std::string& target,
+              CopyTarget how = CopyTarget::kReplace) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw FileError("open", source, errno);
     FaultPoint(FaultStep::kCreate, "create", target);
-    int out =
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    flags |= how == CopyTarget::kNew ? O_EXCL : O_TRUNC;
+    int out = ::open(target.c_str(), flags, kNewFileMode);
     if (out < 0) {
         int e = errno;
         ::close(in);
@@ -146,6 +151,19 @@ void CopyFile(const std::string& source, const std::string& target) {
 }
 
 }  // namespace
+
+void CopyToNewFile(const std::string& source, const std::string& target) {
+    CopyFile(source, target, CopyTarget::kNew);
+}
+
+bool MakeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    int e = errno;
+    struct stat st {};
+    if (e == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    if (e == EEXIST) e = ENOTDIR;
+    throw FileError("make directory", path, e);
+}
 
 void ReplaceFile(const std::string& source, const std::string& target) {
     FaultPoint(FaultStep::kRename, "rename", source);

@@ -50,6 +50,13 @@ void AppendToFile(const std::string& path, std::string_view bytes, bool start_on
 // pack of a database the BBS's account writes). Nothing to do when like is missing. A
 // group that cannot be given is no failure when it may do no more than everyone else.
 void CopyAccess(const std::string& like, const std::string& path);
+// Copies source into a new file target; whatever is already at target (a file, a
+// link) is left alone and refused with FileError "create" (EEXIST). A partial copy
+// is removed.
+void CopyToNewFile(const std::string& source, const std::string& target);
+// Makes the directory itself (not its parents) with the umask's mode. False when a
+// directory is already there; anything else at the path, or a failure, throws.
+bool MakeDirectory(const std::string& path);
 // Creates the file empty when missing; leaves an existing file alone.
 void TouchFile(const std::string& path);
 // Truncates the file to zero bytes, creating it when missing.
