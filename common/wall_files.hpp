@@ -28,6 +28,14 @@ inline constexpr std::string_view kCountdownJournalName = "MX-MAINT.JNL";
 inline constexpr std::string_view kTopTwitsScratchName = "MURALIX.TTN";
 inline constexpr std::string_view kTopTwitsName = "MURALIX.TTT";
 
+// Removal from every wall: the lines waiting to be sent, and those applied, kept a while
+// so a post that arrives after its removal stays off the wall.
+inline constexpr std::string_view kRemovalQueueName = "MURALIX.RMQ";
+inline constexpr std::string_view kKeptRemovalsName = "MURALIX.RMK";
+
+// The title screen; the five backdrops are named by BackdropFor (common/wall_view).
+inline constexpr std::string_view kTitleScreenName = "0.SCN";
+
 // Text lists the sysop keeps by hand.
 inline constexpr std::string_view kLockoutListName = "MURALIX.BUS";
 inline constexpr std::string_view kBadWordListName = "MURALIX.BAD";

@@ -104,6 +104,10 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> FileOf(const std::string&
 
 Destination RouteDestination(std::string_view route_address) {
     Address a = ParseAddress(route_address);
+    // A route that names no node would send the packet nowhere: nothing is written.
+    if (!a.well_formed)
+        throw JobError("Route To Address \"" + Printable(TrimRight(route_address)) +
+                       "\" is not zone:net/node (set it with mx-utils, key C, then B)");
     return Destination{a.zone, a.net, a.node, TrimRight(route_address)};
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/clock.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace mx::ibbs {
