@@ -1,7 +1,8 @@
 #include "ibbs/coordinator.hpp"
 
-#include <algorithm>
 #include <optional>
+#include <unordered_set>
+#include <utility>
 
 #include "common/wall_files.hpp"
 #include "ibbs/inbound.hpp"
@@ -95,11 +96,11 @@ struct Target {
 // messages cannot carry stops the job with the queue still in the export file.
 std::vector<Target> Targets(const RunContext& run, const std::vector<NodeRecord>& nodes) {
     std::vector<Target> targets;
+    std::unordered_set<long> listed;
     for (const NodeRecord& node : nodes) {
         if (node.node == run.config.own_node) continue;
-        bool listed = false;
-        for (const Target& t : targets) listed = listed || t.node == node.node;
-        if (listed) continue;  // one packet per node number: a second entry adds nothing
+        // One packet per node number: a second entry adds nothing.
+        if (!listed.insert(node.node).second) continue;
         const Destination to = NodeDestination(node);
         run.netmail.Prepare(run.SentPacketPath(PacketName(PacketKind::kWallToBoard, node.node)),
                             to);
@@ -109,7 +110,7 @@ std::vector<Target> Targets(const RunContext& run, const std::vector<NodeRecord>
 }
 
 struct Progress {
-    std::vector<std::uint64_t> done;
+    std::unordered_set<std::uint64_t> done;
     std::optional<std::uint64_t> sending;  // the node whose packet was being written
     std::uint64_t prefix = 0;
 };
@@ -118,7 +119,7 @@ Progress ProgressOf(const std::vector<JobJournal>& journal) {
     Progress progress;
     for (const JobJournal& line : journal) {
         if (line.step != kNodeStep) continue;
-        if (progress.sending) progress.done.push_back(*progress.sending);
+        if (progress.sending) progress.done.insert(*progress.sending);
         progress.sending = line.Value(0);
         progress.prefix = line.Value(1);
     }
@@ -148,9 +149,7 @@ void Distribute(RunContext& run, const std::vector<Target>& targets, const Queue
     GrowingJournal journal(files.journal);
     for (const Target& target : targets) {
         const auto node = static_cast<std::uint64_t>(target.node);
-        if (std::find(progress.done.begin(), progress.done.end(), node) != progress.done.end()) {
-            continue;
-        }
+        if (progress.done.count(node) != 0) continue;
         std::optional<std::uint64_t> recovered;
         if (progress.sending == node) recovered = progress.prefix;
         SendWallPacket(

@@ -128,10 +128,11 @@ int RunProcessor(std::span<const std::string> arguments, Console& console, const
         log->Close();
         return kJobDone;
     } catch (const std::exception& failure) {
+        const std::string code(CodeOf(step));
         try {
             if (screen) screen->Settle();
             console.ClearScreen();
-            console.PrintLine(std::string(CodeOf(step)) + std::string(kFailureText));
+            console.PrintLine(code + std::string(kFailureText));
             console.SetColour(7, 0);
             console.Flush();
         } catch (const std::exception&) {
@@ -142,9 +143,7 @@ int RunProcessor(std::span<const std::string> arguments, Console& console, const
         } catch (const std::exception&) {
         }
         if (options.errors != nullptr) {
-            const std::string_view code = CodeOf(step);
-            std::fprintf(options.errors, "mxl-ibbs: %.*s: %s\n", static_cast<int>(code.size()),
-                         code.data(), failure.what());
+            std::fprintf(options.errors, "mxl-ibbs: %s: %s\n", code.c_str(), failure.what());
             std::fflush(options.errors);
         }
         return kJobFailed;
