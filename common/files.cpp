@@ -50,7 +50,10 @@ std::string FindInDirectory(const std::string& directory, std::string_view bare_
 
 void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t offset,
               const std::string& path) {
-    if (size > 0) FaultPoint(FaultStep::kWrite, "write", path);
+    if (size == 0) return;
+    const std::size_t asked = size;
+    size = FaultWrite("write", path, size);
+    const bool torn = size < asked;
     while (size > 0) {
         ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
@@ -61,6 +64,7 @@ void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t offset,
         size -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
     }
+    if (torn) FaultTorn();
 }
 
 std::size_t ReadAt(int fd, char* data, std::size_t size, std::uint64_t offset,
@@ -163,11 +167,23 @@ void ReplaceFile(const std::string& source, const std::string& target) {
 }
 
 void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
+    bool given = false;
+    ReplaceWithPieces(path, [&](std::string& piece) {
+        if (given || bytes.empty()) return false;
+        piece.assign(bytes);
+        return given = true;
+    });
+}
+
+void ReplaceWithPieces(const std::string& path, const std::function<bool(std::string&)>& next) {
     std::string temporary = path + ".new-" + std::to_string(::getpid());
     try {
         RecordFile out(temporary, 1, RecordFile::Mode::kScratch);
         out.Truncate(0);
-        if (!bytes.empty()) out.WriteMany(1, bytes);
+        std::string piece;
+        for (std::uint64_t at = 0; next(piece); at += piece.size()) {
+            if (!piece.empty()) out.WriteMany(at + 1, piece);
+        }
         out.Sync();
         out.Close();
         CopyAccess(path, temporary);  // the new file stays usable by those of the old
@@ -211,16 +227,17 @@ void AppendToFile(const std::string& path, std::string_view bytes, bool start_on
     }
     text += bytes;
     try {
-        if (!text.empty()) FaultPoint(FaultStep::kWrite, "write", path);
+        const std::size_t whole = text.empty() ? 0 : FaultWrite("write", path, text.size());
         std::size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        while (done < whole) {
+            ssize_t n = ::write(fd, text.data() + done, whole - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw FileError("write", path, errno);
             }
             done += static_cast<std::size_t>(n);
         }
+        if (whole < text.size()) FaultTorn();
     } catch (...) {
         ::close(fd);
         throw;
@@ -297,6 +314,9 @@ void RecordFile::OpenFd() {
         case Mode::kReadOnly:
             flags |= O_RDONLY;
             break;
+        case Mode::kReceived:
+            flags |= O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+            break;
     }
     if ((flags & O_CREAT) != 0 && !FileExists(path_)) {
         FaultPoint(FaultStep::kCreate, "create", path_);
@@ -306,7 +326,31 @@ void RecordFile::OpenFd() {
         if (errno == ELOOP && mode_ == Mode::kScratch) {
             throw FileError("open", path_, ELOOP, kSymbolicLinkRefused);
         }
+        if (errno == ELOOP && mode_ == Mode::kReceived) {
+            throw FileError("open", path_, ELOOP,
+                            "it is a symbolic link; a received file is never read through one");
+        }
         throw FileError("open", path_, errno);
+    }
+    if (mode_ == Mode::kReceived) {
+        struct stat st {};
+        const int e = ::fstat(fd_, &st) != 0 ? errno : 0;
+        const char* kind = e != 0                 ? nullptr
+                           : S_ISREG(st.st_mode)  ? nullptr
+                           : S_ISDIR(st.st_mode)  ? "a directory"
+                           : S_ISFIFO(st.st_mode) ? "a FIFO"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "a device";
+        if (e != 0 || kind != nullptr) {
+            ::close(fd_);
+            fd_ = -1;
+            if (e != 0) throw FileError("open", path_, e);
+            throw FileError("open", path_, EPERM,
+                            std::string("it is ") + kind + ", not a plain file; it is left alone");
+        }
+        // Reads of a plain file do not block anyway; the flag only kept the open from
+        // waiting for a FIFO's writer.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     if (mode_ == Mode::kScratch) {
         // Our own scratch file: a planted hard link or device must not be written
@@ -407,6 +451,43 @@ void RecordFile::Truncate(std::uint64_t length) {
     if (length != Size()) FaultPoint(FaultStep::kTruncate, "truncate", path_);
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
         throw FileError("truncate", path_, errno);
+}
+
+std::size_t RecordFile::CutPartRecord() {
+    const std::uint64_t size = Size();
+    const std::size_t whole = CutRecordCount(size, length_);
+    if (size % length_ != 0) Truncate(static_cast<std::uint64_t>(whole) * length_);
+    return whole;
+}
+
+namespace {
+RecordFile::Look LookOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+}  // namespace
+
+RecordFile::Look RecordFile::LookNow() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw FileError("read", path_, errno);
+    return LookOf(st);
+}
+
+std::optional<RecordFile::Look> LookAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return LookOf(st);
+}
+
+std::optional<std::int64_t> FileSystemNow(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    const bool seen = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!seen) return std::nullopt;
+    return LookOf(st).changed_ns;
 }
 
 void RecordFile::Sync() {
