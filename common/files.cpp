@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -461,33 +462,37 @@ std::size_t RecordFile::CutPartRecord() {
 }
 
 namespace {
-RecordFile::Look LookOf(const struct stat& st) {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::uint64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+// Through the system call itself: a library that fakes the process's clock for tests may
+// fake the times stat gives too, and these looks must see the file system's own.
+std::optional<RecordFile::Look> LookBy(int directory, const char* path, int flags) {
+    struct statx st {};
+    if (::syscall(SYS_statx, directory, path, flags, STATX_BASIC_STATS, &st) != 0) {
+        return std::nullopt;
+    }
+    return RecordFile::Look{
+        (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor, st.stx_ino,
+        st.stx_size,
+        static_cast<std::int64_t>(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec};
 }
 }  // namespace
 
 RecordFile::Look RecordFile::LookNow() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw FileError("read", path_, errno);
-    return LookOf(st);
+    const std::optional<Look> look = LookBy(fd_, "", AT_EMPTY_PATH);
+    if (!look) throw FileError("read", path_, errno);
+    return *look;
 }
 
 std::optional<RecordFile::Look> LookAt(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-    return LookOf(st);
+    return LookBy(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
 }
 
 std::optional<std::int64_t> FileSystemNow(const std::string& directory) {
     const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
-    const bool seen = ::fstat(fd, &st) == 0;
+    const std::optional<RecordFile::Look> look = LookBy(fd, "", AT_EMPTY_PATH);
     ::close(fd);
-    if (!seen) return std::nullopt;
-    return LookOf(st).changed_ns;
+    if (!look) return std::nullopt;
+    return look->changed_ns;
 }
 
 void RecordFile::Sync() {
