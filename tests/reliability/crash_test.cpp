@@ -223,6 +223,26 @@ std::vector<Operation> Operations() {
          {"wall/MURALIX.DAT", "wall/PLAYER.DAT", "wall/MURALIX.BUS", "inbound/MXL00002.TBO",
           "inbound/MXB00002.TBO", "ibbs/MXL-LOCK.JNL"}});
     ops.push_back(
+        {"CoordinatorInbound",
+         {.own_node = 1, .coordinator = true},
+         [](const Board& b) {
+             b.Write("ibbs/MXL-NODE.DAT",
+                     Bytes(std::vector<NodeRecord>{Node(1, 1, 1), Node(1, 1, 2), Node(1, 1, 3)}));
+             b.Write("wall/MURALIX.DAT", Bytes(Quotes{Quote("Hub post"), Quote("Far 7")}));
+             b.Write("wall/MURALIX.EXP", Bytes(Quotes{Quote("Hub post")}));
+             b.Write("wall/PLAYER.DAT", Bytes(Users{User("Jo Smith"), User("Twit Elsewhere")}));
+             // Enough quotes that the merge writes the queue and the wall several times.
+             Quotes far;
+             for (int i = 1; i <= 16000; ++i) far.push_back(Quote("Far " + std::to_string(i)));
+             far[100] = Quote("Twitted post", "Twit Elsewhere", "01-20-1998", 'Y');
+             b.Write("inbound/MXL00002.TBI", Bytes(far));
+             b.Write("inbound/MXL00003.TBI", Bytes(Quotes{Quote("From three"), Quote("FAR 9")}));
+         },
+         "ibbs",
+         Ibbs("-IBBSIN"),
+         {"wall/MURALIX.DAT", "wall/MURALIX.EXP", "wall/PLAYER.DAT", "inbound/MXL00002.TBI",
+          "inbound/MXL00003.TBI"}});
+    ops.push_back(
         {"NodeListInstall",
          {},
          [](const Board& b) {
@@ -321,6 +341,43 @@ TEST_P(CrashSafety, AFullDiskAtEveryStepFailsClearlyAndLosesNothing) {
         if (HasFailure()) break;
     }
     EXPECT_GT(failures, 0u);
+}
+
+// Killed inside the 1st, 2nd, 3rd... write, after the first half of its bytes: the
+// next run leaves the files as one clean run does (a torn record is cut, never taken
+// for a whole one).
+TEST_P(CrashSafety, AKillInsideEveryWriteRecoversToTheSameFiles) {
+    const Operation& op = GetParam();
+    Board reference(op.options);
+    op.fixture(reference);
+    ASSERT_EQ(RunIn(reference, op.dir, op.command).status, 0);
+    const auto expected = Snapshot(reference, op.files);
+    auto twice = expected;
+    if (op.twice_differs) {
+        ASSERT_EQ(RunIn(reference, op.dir, op.command).status, 0);
+        twice = Snapshot(reference, op.files);
+    }
+    unsigned kills = 0;
+    for (unsigned n = 1;; ++n) {
+        ASSERT_LT(n, 400u) << "no run completed";
+        Board board(op.options);
+        op.fixture(board);
+        RunResult killed = RunIn(board, op.dir, op.command, n, "torn");
+        if (killed.status == 0) break;
+        ASSERT_EQ(killed.status, 128 + SIGKILL) << "write " << n << ": " << killed.err;
+        ++kills;
+        RunResult again = RunIn(board, op.dir, op.command);
+        ASSERT_EQ(again.status, 0) << "after a kill inside write " << n << ": " << again.err;
+        const auto recovered = Snapshot(board, op.files);
+        for (const auto& [file, bytes] : expected) {
+            if (recovered.at(file) == twice.at(file)) continue;
+            EXPECT_EQ(recovered.at(file), bytes) << file << " after a kill inside write " << n;
+        }
+        if (op.also) op.also(board);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(kills, 0u);
+    std::printf("%s: %u torn writes\n", op.name, kills);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety, ::testing::ValuesIn(Operations()),
