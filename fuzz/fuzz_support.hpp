@@ -18,6 +18,7 @@
 #include "ibbs/run_context.hpp"
 #include "ibbs/status_screen.hpp"
 #include "maint/run.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_kit.hpp"
 
@@ -96,7 +97,7 @@ struct FuzzIbbsRun {
     FixedClock clock{FuzzToday()};
     ibbs::IbbsLog log;
     ibbs::StatusScreen screen{console.console};
-    std::string step_code = "ERROR:001";
+    ibbs::JobStep step = ibbs::JobStep::kStartUp;
     ibbs::RunContext run;
 };
 

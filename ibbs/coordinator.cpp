@@ -39,7 +39,7 @@ void RunCoordinatorInbound(RunContext& run) {
         }
     }
     const ReceiveSteps steps{
-        "ERROR:010", "",
+        JobStep::kCoordinatorAutoTwit, std::nullopt,
         [&]() -> WallMerge& {
             if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName), run.WallFile(kExportName));
             return *wall;
@@ -81,10 +81,8 @@ std::vector<Target> Targets(const RunContext& run, const std::vector<NodeRecord>
         for (const Target& t : targets) listed = listed || t.node == node.node;
         if (listed) continue;  // one packet per node number: a second entry adds nothing
         const Destination to = NodeDestination(node);
-        PrepareMessage(
-            run,
-            AttachablePath(run.config.data_path, PacketName(PacketKind::kWallToBoard, node.node)),
-            to);
+        run.netmail.Prepare(run.SentPacketPath(PacketName(PacketKind::kWallToBoard, node.node)),
+                            to);
         targets.push_back(Target{node.node, to});
     }
     return targets;
@@ -173,7 +171,8 @@ void ResumeStoppedRun(RunContext& run, const std::vector<Target>& targets,
 void RunCoordinatorOutbound(RunContext& run) {
     LogStart(run, "XL_IBBS", " CO-ORDINATOR OUTBOUND ");
     run.screen.Mode(" CO-ORDINATOR OUTBOUND ", 28);
-    run.netmail.Scan();
+    // The run scanned the netmail directory before this job; a second scan here would
+    // find the same number.
     const std::vector<Target> targets = Targets(run, ReadNodeList(run));
     const QueueFiles files{run.WallFile(kHeldExportName), run.LocalFile(kCollectionName),
                            run.LocalFile(kJournalName)};

@@ -18,12 +18,12 @@ void LeftForTheNextRun(RunContext& run, const ReceivedPacket& packet, std::strin
 }
 
 void InstallNodeList(RunContext& run, const std::string& path) {
-    run.Step("ERROR:003");
+    run.Step(JobStep::kExportOrNodeListTest);
     // Read byte by byte (as records of one byte): the node list becomes the packet's
     // bytes, a part record at its end included.
     std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, 1, 2);
     if (!packet) return;
-    run.Step("ERROR:004");
+    run.Step(JobStep::kSendOrNodeListInstall);
     // The bytes read from the packet, never the name: what was checked is what is
     // installed. Written beside the node list and renamed over it, so the board is never
     // without one.
@@ -35,7 +35,7 @@ void InstallNodeList(RunContext& run, const std::string& path) {
 }
 
 void MergeWallPacket(RunContext& run, const std::string& path) {
-    run.Step("ERROR:005");
+    run.Step(JobStep::kWallPacketTest);
     std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
     if (!packet) return;
     run.screen.Show(kNewCount, CountText(packet->settled_size(), QuoteRecord::kSize));
@@ -43,7 +43,7 @@ void MergeWallPacket(RunContext& run, const std::string& path) {
     std::optional<WallMerge> wall;
     const WallReceipt receipt =
         ReceiveWallPacket(run, *packet,
-                          {"ERROR:006", "ERROR:007",
+                          {JobStep::kAutoTwit, JobStep::kWallMerge,
                            [&]() -> WallMerge& {
                                if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName));
                                return *wall;
@@ -66,7 +66,7 @@ std::set<std::string> HeldNames(const std::string& list) {
 }
 
 void MergeLockoutPacket(RunContext& run, const std::string& path) {
-    run.Step("ERROR:030");
+    run.Step(JobStep::kLockoutPacketTest);
     const std::string journal = run.LocalFile(kLockoutJournalName);
     const JobJournal stopped = JobJournal::Read(journal);
     const bool again = stopped.step == "lockout";
@@ -75,7 +75,7 @@ void MergeLockoutPacket(RunContext& run, const std::string& path) {
         if (again && !FileExists(path)) DeleteFile(journal);  // merged and removed before the stop
         return;
     }
-    run.Step("ERROR:031");
+    run.Step(JobStep::kLockoutMerge);
     const std::string list = run.WallFile(kLockoutListName);
     // The list's length before the names is journaled: a run after a stop between the
     // append and the packet's removal cuts the list back and appends once.
@@ -144,7 +144,7 @@ WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const Rec
                     run.Step(steps.twit);
                     AutoTwit(run, QuoteRecord::Decode(bytes));
                 }
-                if (!steps.merge.empty()) run.Step(steps.merge);
+                if (steps.merge) run.Step(*steps.merge);
                 if (wall == nullptr) {
                     wall = &steps.open_wall();
                     wall->Reserve(packet.settled_size() / QuoteRecord::kSize);

@@ -40,8 +40,8 @@ struct WallReceipt {
 
 // How a job receives a wall packet: the step codes in force, and what it shows.
 struct ReceiveSteps {
-    std::string_view twit;   // while a twitted author is looked up
-    std::string_view merge;  // from the wall's opening on; empty keeps the code in force
+    JobStep twit;                  // while a twitted author is looked up
+    std::optional<JobStep> merge;  // from the wall's opening on; none keeps the step in force
     std::function<WallMerge&()> open_wall;             // called at the first record
     std::function<void(const WallReceipt&)> progress;  // after each record
 };
