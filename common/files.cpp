@@ -579,6 +579,48 @@ void RecordView::Swap(RecordView& other) noexcept {
     std::swap(count_, other.count_);
 }
 
+RecordWindows::RecordWindows(const RecordFile& file, std::size_t count)
+    : file_(file), length_(file.record_length()), count_(count) {}
+
+RecordWindows::~RecordWindows() {
+    for (const Window& w : windows_) ::munmap(const_cast<char*>(w.bytes), w.length);
+}
+
+std::string_view RecordWindows::Record(std::size_t n) {
+    const std::uint64_t at = static_cast<std::uint64_t>(n - 1) * length_;
+    const std::size_t index = static_cast<std::size_t>(at / kWindowBytes);
+    const Window& w = Map(index);
+    return std::string_view(w.bytes + (at - static_cast<std::uint64_t>(index) * kWindowBytes),
+                            length_);
+}
+
+const RecordWindows::Window& RecordWindows::Map(std::size_t index) {
+    for (Window& w : windows_) {
+        if (w.index == index) {
+            w.used = ++uses_;
+            return w;
+        }
+    }
+    // A window reaches one record past its end, so a record that starts in it ends in it.
+    const std::uint64_t start = static_cast<std::uint64_t>(index) * kWindowBytes;
+    const std::uint64_t end = std::min<std::uint64_t>(start + kWindowBytes + length_,
+                                                      static_cast<std::uint64_t>(count_) * length_);
+    const auto length = static_cast<std::size_t>(end - start);
+    // Not populated: only the pages of the records read come in.
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file_.fd_, static_cast<off_t>(start));
+    if (at == MAP_FAILED) throw FileError("map", file_.path(), errno);
+    Window fresh{index, static_cast<const char*>(at), length, ++uses_};
+    if (windows_.size() < kWindows) {
+        windows_.push_back(fresh);
+        return windows_.back();
+    }
+    Window* oldest = &windows_[0];
+    for (Window& w : windows_) oldest = w.used < oldest->used ? &w : oldest;
+    ::munmap(const_cast<char*>(oldest->bytes), oldest->length);
+    *oldest = fresh;
+    return *oldest;
+}
+
 RecordReader::RecordReader(const RecordFile& file, std::size_t count, std::size_t first)
     : file_(file), length_(file.record_length()), last_(first + count - 1), number_(first - 1) {}
 

@@ -123,6 +123,7 @@ class RecordFile {
 
   private:
     friend class RecordView;
+    friend class RecordWindows;
     void OpenFd();
     std::string path_;
     std::size_t length_;
@@ -157,6 +158,40 @@ class RecordView {
     const char* bytes_ = nullptr;
     std::size_t length_ = 0;
     std::size_t count_ = 0;
+};
+
+// The first records of an open record file, mapped read-only a window at a time and at
+// most kWindows windows at once: records read in any order, without a copy or a call
+// each, in a bounded address space whatever the file's size. The file must not be cut
+// shorter while they are read: hold its lock.
+class RecordWindows {
+  public:
+    static constexpr std::size_t kWindowBytes = std::size_t{8} << 20;
+    static constexpr std::size_t kWindows = 8;
+
+    RecordWindows(const RecordFile& file, std::size_t count);
+    ~RecordWindows();
+    RecordWindows(const RecordWindows&) = delete;
+    RecordWindows& operator=(const RecordWindows&) = delete;
+
+    std::size_t count() const { return count_; }
+    // Record n (from 1, up to count). Valid until the next call.
+    std::string_view Record(std::size_t n);
+
+  private:
+    struct Window {
+        std::size_t index = 0;
+        const char* bytes = nullptr;
+        std::size_t length = 0;
+        std::uint64_t used = 0;
+    };
+    const Window& Map(std::size_t index);
+
+    const RecordFile& file_;
+    std::size_t length_;
+    std::size_t count_;
+    std::vector<Window> windows_;
+    std::uint64_t uses_ = 0;
 };
 
 // Holds the exclusive lock of a RecordFile for a scope.

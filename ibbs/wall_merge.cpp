@@ -127,15 +127,16 @@ IndexedQuotes::IndexedQuotes(const std::string& path)
     : file_(path, QuoteRecord::kSize), index_([this](std::size_t n) { return HashesOf(n); }) {
     file_.Lock();
     count_ = written_ = file_.CutPartRecord();
+    opened_ = std::make_unique<RecordWindows>(file_, count_);
     index_.Reserve(count_ + count_ / 8 + 1024);
     // Every record goes in, repeated texts too: no text needs reading back here.
     index_.InsertAll(HashesOf(count_));
 }
 
 WordBuffer IndexedQuotes::HashesOf(std::size_t count) {
+    // Read in order through a buffer: a pass over the whole file maps none of it.
     WordBuffer hashes(count);
-    const std::size_t on_file = std::min(count, written_);
-    RecordReader reader(file_, on_file);
+    RecordReader reader(file_, std::min(count, written_));
     std::string_view record;
     std::size_t n = 0;
     while (reader.Next(record)) hashes[n++] = TextHash(record);
@@ -148,7 +149,8 @@ std::string_view IndexedQuotes::Record(std::size_t number) {
         return std::string_view(pending_).substr((number - written_ - 1) * QuoteRecord::kSize,
                                                  QuoteRecord::kSize);
     }
-    file_.ReadMany(number, 1, scratch_);
+    if (number <= opened_->count()) return opened_->Record(number);
+    file_.ReadMany(number, 1, scratch_);  // written by this merge
     return scratch_;
 }
 
@@ -173,6 +175,7 @@ void IndexedQuotes::Flush() {
 
 void IndexedQuotes::Close() {
     Flush();
+    opened_.reset();
     file_.Close();
 }
 

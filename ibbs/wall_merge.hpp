@@ -139,6 +139,7 @@ class IndexedQuotes {
     WordBuffer HashesOf(std::size_t count);
 
     RecordFile file_;
+    std::unique_ptr<RecordWindows> opened_;  // the whole records the file had when opened
     QuoteTextIndex index_;
     std::string scratch_;
     std::size_t count_ = 0;
