@@ -337,7 +337,7 @@ void RecordFile::OpenFd() {
         struct stat st {};
         const int e = ::fstat(fd_, &st) != 0 ? errno : 0;
         const char* kind = e != 0                 ? nullptr
-                           : S_ISREG(st.st_mode)  ? nullptr
+                           : S_ISREG(st.st_mode)  ? (st.st_nlink > 1 ? "a hard link" : nullptr)
                            : S_ISDIR(st.st_mode)  ? "a directory"
                            : S_ISFIFO(st.st_mode) ? "a FIFO"
                            : S_ISSOCK(st.st_mode) ? "a socket"
@@ -346,8 +346,9 @@ void RecordFile::OpenFd() {
             ::close(fd_);
             fd_ = -1;
             if (e != 0) throw FileError("open", path_, e);
-            throw FileError("open", path_, EPERM,
-                            std::string("it is ") + kind + ", not a plain file; it is left alone");
+            throw FileError(
+                "open", path_, EPERM,
+                std::string("it is ") + kind + ", not a plain file of its own; it is left alone");
         }
         // Reads of a plain file do not block anyway; the flag only kept the open from
         // waiting for a FIFO's writer.

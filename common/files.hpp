@@ -74,8 +74,9 @@ class RecordFile {
     // own scratch and pack files: a symbolic link at the path is never followed and,
     // like a hard link or anything but a plain file, refused with a clear FileError.
     // kReceived: reading only, for a file another system put there: a symbolic link is
-    // not followed, and anything but a plain file (a directory, a FIFO, a device) is
-    // refused with a FileError saying what it is; opening never waits on a FIFO.
+    // not followed, and anything but a plain file of its own (a directory, a FIFO, a
+    // device, a hard link to a file elsewhere) is refused with a FileError saying what it
+    // is; opening never waits on a FIFO.
     enum class Mode { kCreate, kExisting, kReadOnly, kScratch, kReceived };
     RecordFile(std::string path, std::size_t record_length, Mode mode = Mode::kCreate);
     ~RecordFile();

@@ -111,11 +111,11 @@ TEST(ReceivedPackets, APacketJustRenamedIntoPlaceIsMergedAtOnce) {
     EXPECT_FALSE(board.Exists("inbound", "MXL00005.TBO"));
 }
 
-// Links and what is not a plain file are never read nor installed: each is named in the
+// Links and what is not a plain file of its own are never read nor installed: each is named in the
 // log and on stderr, left where it is, the run ends with a failure status, and the
 // packets behind it are still merged.
 TEST(ReceivedPackets, LinksAndNonFilesAreSkippedAndTheOtherPacketsMerged) {
-    enum class Kind { kLink, kDirectory, kFifo };
+    enum class Kind { kLink, kDirectory, kFifo, kHardLink };
     struct Case {
         bool coordinator;
         const char* name;
@@ -125,7 +125,8 @@ TEST(ReceivedPackets, LinksAndNonFilesAreSkippedAndTheOtherPacketsMerged) {
         {false, "MXB00005.TBO", Kind::kLink},      {false, "MXL00005.TBO", Kind::kDirectory},
         {false, "MXN00005.TBO", Kind::kDirectory}, {false, "MXL00005.TBO", Kind::kFifo},
         {false, "MXN00005.TBO", Kind::kFifo},      {true, "MXL00002.TBI", Kind::kLink},
-        {true, "MXL00002.TBI", Kind::kFifo},
+        {true, "MXL00002.TBI", Kind::kFifo},       {false, "MXL00005.TBO", Kind::kHardLink},
+        {true, "MXL00002.TBI", Kind::kHardLink},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.name) + " kind " +
@@ -148,6 +149,9 @@ TEST(ReceivedPackets, LinksAndNonFilesAreSkippedAndTheOtherPacketsMerged) {
                 break;
             case Kind::kFifo:
                 ASSERT_EQ(::mkfifo(entry.c_str(), 0644), 0);
+                break;
+            case Kind::kHardLink:
+                ASSERT_EQ(::link(target.c_str(), entry.c_str()), 0);
                 break;
         }
         // A good packet behind the bad entry.
