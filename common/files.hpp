@@ -2,6 +2,7 @@
 // record-count rules, locked appends, deletes and atomic replacement.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,13 @@ void AppendToFile(const std::string& path, std::string_view bytes, bool start_on
 // pack of a database the BBS's account writes). Nothing to do when like is missing. A
 // group that cannot be given is no failure when it may do no more than everyone else.
 void CopyAccess(const std::string& like, const std::string& path);
+// Copies source into a new file target; whatever is already at target (a file, a
+// link) is left alone and refused with FileError "create" (EEXIST). A partial copy
+// is removed.
+void CopyToNewFile(const std::string& source, const std::string& target);
+// Makes the directory itself (not its parents) with the umask's mode. False when a
+// directory is already there; anything else at the path, or a failure, throws.
+bool MakeDirectory(const std::string& path);
 // Creates the file empty when missing; leaves an existing file alone.
 void TouchFile(const std::string& path);
 // Truncates the file to zero bytes, creating it when missing.
@@ -111,6 +119,12 @@ class RecordFile {
     void Write(std::size_t n, std::string_view bytes);
     // Writes several whole records starting at record n.
     void WriteMany(std::size_t n, std::string_view bytes);
+    // Writes the pieces (whole records each) one after another from record n on, in as
+    // few calls as the system takes: stretches of a mapped file go out without a copy.
+    void WriteGathered(std::size_t n, const std::vector<std::string_view>& pieces);
+    // Starts putting what was written on the disk without waiting for it, so that a
+    // later Sync has less left to wait for.
+    void StartWriteback();
     void Truncate(std::uint64_t length);
     // Forces written records to the disk.
     void Sync();
@@ -124,7 +138,6 @@ class RecordFile {
 
   private:
     friend class RecordView;
-    friend class RecordWindows;
     void OpenFd();
     std::string path_;
     std::size_t length_;
@@ -138,7 +151,9 @@ class RecordFile {
 class RecordView {
   public:
     RecordView() = default;
-    RecordView(const RecordFile& file, std::size_t count);
+    RecordView(const RecordFile& file, std::size_t count) : RecordView(file, 1, count) {}
+    // Records first..first+count-1 only, numbered as in the file.
+    RecordView(const RecordFile& file, std::size_t first, std::size_t count);
     ~RecordView();
     RecordView(RecordView&& other) noexcept { Swap(other); }
     RecordView& operator=(RecordView&& other) noexcept {
@@ -149,31 +164,34 @@ class RecordView {
     RecordView& operator=(const RecordView&) = delete;
 
     std::size_t count() const { return count_; }
-    // Record n (from 1, up to count).
+    std::size_t first() const { return first_; }
+    // Record n (from first, up to first + count - 1).
     std::string_view Record(std::size_t n) const {
-        return std::string_view(bytes_ + (n - 1) * length_, length_);
+        return std::string_view(bytes_ + (n - first_) * length_, length_);
     }
     void Swap(RecordView& other) noexcept;
 
   private:
+    void* map_ = nullptr;  // the mapping starts on a page boundary at or before bytes_
+    std::size_t map_size_ = 0;
     const char* bytes_ = nullptr;
     std::size_t length_ = 0;
+    std::size_t first_ = 1;
     std::size_t count_ = 0;
 };
 
-// The first records of an open record file, mapped read-only a window at a time and at
-// most kWindows windows at once: records read in any order, without a copy or a call
-// each, in a bounded address space whatever the file's size. The file must not be cut
-// shorter while they are read: hold its lock.
+// Mapped windows of about this size are what VisitWindows holds at a time.
+inline constexpr std::size_t kRecordWindowBytes = 8u << 20;
+
+// The first records of an open record file, mapped read-only a window (a RecordView) at
+// a time and at most kWindows windows at once: records read in any order, without a
+// copy or a call each, in a bounded address space whatever the file's size. The file
+// must not be cut shorter while they are read: hold its lock.
 class RecordWindows {
   public:
-    static constexpr std::size_t kWindowBytes = std::size_t{8} << 20;
     static constexpr std::size_t kWindows = 8;
 
     RecordWindows(const RecordFile& file, std::size_t count);
-    ~RecordWindows();
-    RecordWindows(const RecordWindows&) = delete;
-    RecordWindows& operator=(const RecordWindows&) = delete;
 
     std::size_t count() const { return count_; }
     // Record n (from 1, up to count). Valid until the next call.
@@ -182,18 +200,41 @@ class RecordWindows {
   private:
     struct Window {
         std::size_t index = 0;
-        const char* bytes = nullptr;
-        std::size_t length = 0;
+        RecordView view;
         std::uint64_t used = 0;
     };
-    const Window& Map(std::size_t index);
 
     const RecordFile& file_;
-    std::size_t length_;
+    std::size_t per_window_;
     std::size_t count_;
     std::vector<Window> windows_;
     std::uint64_t uses_ = 0;
 };
+
+// Calls visit(window) with records 1..count of an open record file in order, a mapped
+// window (a RecordView) at a time: nothing is copied and memory stays at one window
+// whatever the size of the file. The file must not be cut shorter meanwhile: hold its
+// lock.
+template <class Visit>
+void VisitWindows(const RecordFile& file, std::size_t count, Visit&& visit) {
+    const std::size_t length = file.record_length();
+    const std::size_t per_window =
+        length == 0 || length > kRecordWindowBytes ? 1 : kRecordWindowBytes / length;
+    for (std::size_t first = 1; first <= count; first += per_window) {
+        const RecordView window(file, first, std::min(per_window, count - first + 1));
+        visit(window);
+    }
+}
+
+// The same, record by record: visit(number, record).
+template <class Visit>
+void VisitRecords(const RecordFile& file, std::size_t count, Visit&& visit) {
+    VisitWindows(file, count, [&visit](const RecordView& window) {
+        for (std::size_t n = window.first(); n < window.first() + window.count(); ++n) {
+            visit(n, window.Record(n));
+        }
+    });
+}
 
 // Holds the exclusive lock of a RecordFile for a scope.
 class RecordLock {

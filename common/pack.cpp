@@ -1,5 +1,8 @@
 #include "common/pack.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "common/files.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
@@ -8,66 +11,40 @@ namespace mx {
 
 namespace {
 
-// Kept records go out in writes of about this many bytes.
-constexpr std::size_t kPackWriteBytes = 1 << 20;
-
-// Writes the records of view not named in dropped to the pack file, then puts it in
-// place of the database (or deletes the database when nothing is kept).
-PackResult PackFromView(RecordFile& db, const RecordView& view,
-                        const std::vector<std::size_t>& dropped, const std::string& pack_file,
-                        const std::function<void()>& before_replace) {
-    PackResult result;
-    const std::string database = db.path();
-    const std::size_t length = db.record_length();
-    RecordFile pack(pack_file, length, RecordFile::Mode::kScratch);
-    pack.Truncate(0);  // a pack file left over from an interrupted run starts empty
-    {
-        std::string buffer;
-        buffer.reserve(kPackWriteBytes + length);
-        std::size_t next_out = 1;
-        auto flush = [&] {
-            if (buffer.empty()) return;
-            pack.WriteMany(next_out, buffer);
-            next_out += buffer.size() / length;
-            buffer.clear();
-        };
-        // Each stretch of kept records between two dropped ones is copied whole.
-        auto keep = [&](std::size_t first, std::size_t end) {
-            for (std::size_t n = first; n < end;) {
-                const std::size_t room = (kPackWriteBytes - buffer.size()) / length;
-                const std::size_t take = std::min(end - n, room == 0 ? 1 : room);
-                buffer.append(view.Record(n).data(), take * length);
-                n += take;
-                result.kept += take;
-                if (buffer.size() >= kPackWriteBytes) flush();
-            }
-        };
-        std::size_t first = 1;
-        for (std::size_t number : dropped) {
-            if (number < first || number > view.count()) continue;
-            keep(first, number);
-            ++result.dropped;
-            first = number + 1;
-        }
-        keep(first, view.count() + 1);
-        flush();
-    }
-    if (result.kept > 0) pack.Sync();
-    pack.Close();
-    if (before_replace) before_replace();
-    if (result.kept > 0) {
-        // The sysop's pack of a database the BBS's account writes leaves it writable.
-        CopyAccess(database, pack_file);
-        ReplaceFile(pack_file, database);
-        result.replaced = true;
-    } else {
-        DeleteFile(database);
-    }
-    db.Close();  // releases the lock; waiting appends reopen the new file
-    return result;
+// Copies the first count records of the locked database to the pack file as choose
+// says (see PackWriter::Add), a window at a time, and puts it in place.
+template <class Choose>
+PackResult PackChosen(RecordFile& db, std::size_t count, Choose&& choose,
+                      const std::string& pack_file, const std::function<void()>& before_replace) {
+    PackWriter pack(db, pack_file);
+    VisitWindows(db, count, [&](const RecordView& window) { pack.Add(window, choose); });
+    return pack.Finish(before_replace);
 }
 
 }  // namespace
+
+PackWriter::PackWriter(RecordFile& db, const std::string& pack_file)
+    : db_(db),
+      pack_path_(pack_file),
+      pack_(pack_file, db.record_length(), RecordFile::Mode::kScratch) {
+    pack_.Truncate(0);  // a pack file left over from an interrupted run starts empty
+}
+
+PackResult PackWriter::Finish(const std::function<void()>& before_replace) {
+    if (result_.kept > 0) pack_.Sync();
+    pack_.Close();
+    if (before_replace) before_replace();
+    if (result_.kept > 0) {
+        // The sysop's pack of a database the BBS's account writes leaves it writable.
+        CopyAccess(db_.path(), pack_path_);
+        ReplaceFile(pack_path_, db_.path());
+        result_.replaced = true;
+    } else {
+        DeleteFile(db_.path());
+    }
+    db_.Close();  // releases the lock; waiting appends reopen the new file
+    return result_;
+}
 
 bool HoldsDeletedMark(std::string_view record, KeyField key) {
     return HasNameKey(record.substr(key.offset, key.width), kDeletedMark);
@@ -85,17 +62,31 @@ PackResult PackDatabase(const std::string& database, const std::string& pack_fil
 
 PackResult PackDatabase(RecordFile& db, const std::string& pack_file, KeyField key,
                         const std::function<void()>& before_replace) {
-    const RecordView view(db, db.CutCount());
-    std::vector<std::size_t> marked;
-    for (std::size_t n = 1; n <= view.count(); ++n) {
-        if (HoldsDeletedMark(view.Record(n), key)) marked.push_back(n);
-    }
-    return PackFromView(db, view, marked, pack_file, before_replace);
+    return PackChosen(
+        db, db.CutCount(),
+        [key](std::size_t, std::string_view record) -> std::optional<std::string_view> {
+            if (HoldsDeletedMark(record, key)) return std::nullopt;
+            return record;
+        },
+        pack_file, before_replace);
 }
 
 PackResult PackAllBut(RecordFile& db, std::size_t count, const std::vector<std::size_t>& dropped,
-                      const std::string& pack_file, const std::function<void()>& before_replace) {
-    return PackFromView(db, RecordView(db, count), dropped, pack_file, before_replace);
+                      const std::string& pack_file, const ChangedRecords& changed,
+                      const std::function<void()>& before_replace) {
+    NumberCursor drop(dropped);
+    auto next_changed = changed.begin();
+    return PackChosen(
+        db, count,
+        [&](std::size_t number, std::string_view record) -> std::optional<std::string_view> {
+            if (drop.Holds(number)) return std::nullopt;
+            while (next_changed != changed.end() && next_changed->first < number) ++next_changed;
+            if (next_changed != changed.end() && next_changed->first == number) {
+                return std::string_view(next_changed->second).substr(0, record.size());
+            }
+            return record;
+        },
+        pack_file, before_replace);
 }
 
 PackResult PackQuotes(const std::string& database, const std::string& pack_file,

@@ -30,15 +30,16 @@ void InstallSignals() {
 }
 
 int ReadCount(const std::string& option, const char* value, int low, int high) {
-    if (value == nullptr) throw KitError("ERROR: " + option + " needs a number", 1);
+    if (value == nullptr) throw KitError("ERROR: " + option + " needs a number", kExitCommandLine);
     const std::string t = mx::Trim(value);
     if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos)
-        throw KitError("ERROR: " + option + " needs a number, not \"" + t + "\"", 1);
+        throw KitError("ERROR: " + option + " needs a number, not \"" + mx::Printable(t) + "\"",
+                       kExitCommandLine);
     const long n = std::strtol(t.c_str(), nullptr, 10);
     if (n < low || n > high)
         throw KitError("ERROR: " + option + " must lie between " + std::to_string(low) + " and " +
                            std::to_string(high),
-                       1);
+                       kExitCommandLine);
     return static_cast<int>(n);
 }
 
@@ -66,6 +67,33 @@ std::unique_ptr<Line> OpenLine(const CallerInfo& caller, KitOptions& kit_options
 
 const char* kLineNames[] = {"local console", "stdin/stdout", "socket"};
 
+// A drop file that names a handle which is no open socket: the caller is taken to be on
+// stdin/stdout, with a warning for the log.
+void FallBackFromDeadSocket(CallerInfo& caller) {
+    if (caller.line != LineKind::kSocket || IsSocket(caller.socket_fd)) return;
+    caller.warnings.push_back("handle " + std::to_string(caller.socket_fd) +
+                              " is not an open socket; using stdin/stdout");
+    caller.line = LineKind::kStdio;
+}
+
+// --debug: every field of the drop file and what the kit made of them, in the kit's log.
+void LogStartUp(KitLog& log, const KitOptions& kit_options, const std::string& drop_file,
+                const CallerInfo& caller) {
+    log.Write("start: " + kit_options.program + ", drop file " +
+              (drop_file.empty() ? std::string("none (local)") : drop_file) + ", kind " +
+              caller.kind);
+    for (const auto& [name, value] : caller.fields) log.Write("  " + name + " = \"" + value + "\"");
+    std::string summary = "caller \"" + caller.caller_name + "\", graphics " +
+                          std::to_string(caller.graphics_mode) + ", " +
+                          std::to_string(caller.minutes_left) + " minutes, node " +
+                          std::to_string(caller.node) + ", line ";
+    summary += kLineNames[static_cast<int>(caller.line)];
+    if (caller.line == LineKind::kSocket)
+        summary.append(1, ' ').append(std::to_string(caller.socket_fd));
+    summary.append(", charset ").append(CharsetName(kit_options.charset));
+    log.Write(summary);
+}
+
 }  // namespace
 
 std::string KitOptionHelp() {
@@ -81,7 +109,11 @@ std::string KitOptionHelp() {
            "                    terminal at start, cp437 when it does not answer)\n"
            "  --debug           write every drop-file field to the kit's log\n"
            "  --help            this text\n"
-           "  --version         the program's version\n";
+           "  --version         the program's version\n"
+           "Exit status: 0 when the caller left (or hung up), 1 when the program could not\n"
+           "go on (the reason on stderr and in the kit's log), 2 for a command line it does\n"
+           "not understand (it then does nothing), 3 after the inactivity time-out, 4 when\n"
+           "the caller's time ran out.\n";
 }
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -112,19 +144,22 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 std::chrono::minutes(ReadCount("--inactivity", value("--inactivity"), 0, 1440));
         } else if (is("--charset")) {
             const char* name = value("--charset");
-            if (name == nullptr) throw KitError("ERROR: --charset needs cp437, utf8 or auto", 1);
+            if (name == nullptr)
+                throw KitError("ERROR: --charset needs cp437, utf8 or auto", kExitCommandLine);
             const std::optional<Charset> charset = CharsetNamed(mx::Trim(name));
             if (!charset)
                 throw KitError("ERROR: --charset must be cp437, utf8 or auto, not \"" +
-                                   std::string(name) + "\"",
-                               1);
+                                   mx::Printable(name) + "\"",
+                               kExitCommandLine);
             cl.charset = *charset;
         } else if (arg.rfind("--", 0) == 0) {
-            throw KitError("ERROR: unknown option " + arg + " (see --help)", 1);
+            throw KitError("ERROR: unknown option " + mx::Printable(arg) + " (see --help)",
+                           kExitCommandLine);
         } else if (cl.drop_path.empty()) {
             cl.drop_path = arg;
         } else {
-            throw KitError("ERROR: unexpected argument " + arg + " (see --help)", 1);
+            throw KitError("ERROR: unexpected argument " + mx::Printable(arg) + " (see --help)",
+                           kExitCommandLine);
         }
     }
     if (cl.drop_path.empty()) cl.local = true;
@@ -171,11 +206,7 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
     kit_options.charset = caller.line == LineKind::kLocal ? Charset::kCp437 : cl.charset;
     kit_options.program = options.program + " " + options.version;
     std::unique_ptr<Line> line;
-    if (caller.line == LineKind::kSocket && !IsSocket(caller.socket_fd)) {
-        caller.warnings.push_back("handle " + std::to_string(caller.socket_fd) +
-                                  " is not an open socket; using stdin/stdout");
-        caller.line = LineKind::kStdio;
-    }
+    FallBackFromDeadSocket(caller);
     try {
         line = OpenLine(caller, kit_options, console_utf8);
     } catch (const mx::FileError& e) {  // a terminal that refuses raw mode
@@ -184,21 +215,7 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
         throw KitError(message, 1);
     }
 
-    if (cl.debug) {
-        log->Write("start: " + kit_options.program + ", drop file " +
-                   (cl.local ? std::string("none (local)") : found) + ", kind " + caller.kind);
-        for (const auto& [name, value] : caller.fields)
-            log->Write("  " + name + " = \"" + value + "\"");
-        std::string summary = "caller \"" + caller.caller_name + "\", graphics " +
-                              std::to_string(caller.graphics_mode) + ", " +
-                              std::to_string(caller.minutes_left) + " minutes, node " +
-                              std::to_string(caller.node) + ", line ";
-        summary += kLineNames[static_cast<int>(caller.line)];
-        if (caller.line == LineKind::kSocket)
-            summary.append(1, ' ').append(std::to_string(caller.socket_fd));
-        summary.append(", charset ").append(CharsetName(kit_options.charset));
-        log->Write(summary);
-    }
+    if (cl.debug) LogStartUp(*log, kit_options, cl.local ? std::string() : found, caller);
     for (const std::string& w : caller.warnings) log->Write("warning: " + w);
 
     line->Start();
