@@ -168,6 +168,7 @@ BENCHMARK(BM_InboundMerge)
 // time it took and its peak resident memory.
 struct Child {
     double seconds = 0;
+    double cpu_seconds = 0;  // user and system: less shaken by a busy machine
     long max_rss_kb = 0;
     int status = -1;
 };
@@ -195,6 +196,8 @@ Child Spawn(const std::vector<std::string>& words, const std::string& directory,
     ::wait4(pid, &status, 0, &usage);
     child.seconds = Seconds(std::chrono::steady_clock::now() - t0).count();
     child.max_rss_kb = usage.ru_maxrss;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    child.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return child;
 }
@@ -228,7 +231,7 @@ void BM_InboundProgramBesideCat(benchmark::State& state) {
     // MURALIX_BENCH_PROGRAM names another build's mxl-ibbs to compare with this one.
     const char* other = std::getenv("MURALIX_BENCH_PROGRAM");
     const std::string program = other != nullptr ? other : MURALIX_BIN_DIR "/mxl-ibbs";
-    double ratio = 0, program_s = 0, cat_s = 0;
+    double ratio = 0, program_s = 0, cat_s = 0, program_cpu = 0, cat_cpu = 0;
     long rss = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -257,6 +260,8 @@ void BM_InboundProgramBesideCat(benchmark::State& state) {
         program_s = run.seconds;
         cat_s = read.seconds + append.seconds;
         ratio = program_s / cat_s;
+        program_cpu = run.cpu_seconds;
+        cat_cpu = read.cpu_seconds + append.cpu_seconds;
         rss = run.max_rss_kb;
         state.SetIterationTime(program_s);
     }
@@ -264,6 +269,7 @@ void BM_InboundProgramBesideCat(benchmark::State& state) {
     state.counters["cat_ms"] = cat_s * 1e3;
     state.counters["ratio"] = ratio;
     state.counters["rss_mb"] = static_cast<double>(rss) / 1024.0;
+    state.counters["cpu_ratio"] = program_cpu / cat_cpu;
 }
 
 BENCHMARK(BM_InboundProgramBesideCat)
