@@ -31,6 +31,8 @@ expected=(
     /usr/lib/systemd/system/muralix-board-exchange@.timer
     /usr/lib/systemd/system/muralix-hub-exchange@.service
     /usr/lib/systemd/system/muralix-hub-exchange@.timer
+    /usr/lib/systemd/system/muralix-hub-lists@.service
+    /usr/lib/systemd/system/muralix-hub-lists@.timer
 )
 for n in 0 1 2 3 4 5; do expected+=("/usr/share/muralix/screens/$n.SCN"); done
 # Everything the source keeps under share/ goes into the share directory (what lies
@@ -82,8 +84,9 @@ done
 
 # Each unit names what the package really holds, executable.
 for unit in "$root"/usr/lib/systemd/system/*.service; do
-    command=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
-    [ -x "$root$command" ] || fail "$(basename "$unit") starts $command, not an executable of the package"
+    while read -r command; do
+        [ -x "$root$command" ] || fail "$(basename "$unit") starts $command, not an executable of the package"
+    done < <(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
 done
 
 # The installed mx-utils finds the installed share directory by itself.
