@@ -82,6 +82,15 @@ for program in muralix mx-utils mxl-ibbs mx-maint mx-web; do
         fail "$program: --help gives exit statuses ${from_help:-none}, its page ${from_page:-none}"
 done
 
+# A page names every option its program's --help names.
+for program in muralix mx-utils mxl-ibbs mx-maint mx-web; do
+    page=$(gzip -dc "$root"/usr/share/man/man[18]/"$program".[18].gz | sed 's/\\-/-/g')
+    for option in $("$root/usr/bin/$program" --help </dev/null 2>&1 |
+        grep -oE -- '(^|[ [|])(--[a-z-]+|-[A-Z]{4,}|/[A-Z]{4,})' | tr -d ' [|' | sort -u); do
+        grep -qF -- "$option" <<<"$page" || fail "the page of $program lacks $option"
+    done
+done
+
 # Each unit names what the package really holds, executable.
 for unit in "$root"/usr/lib/systemd/system/*.service; do
     while read -r command; do
