@@ -3,6 +3,11 @@
 // processor run in the IBBS directory under faketime.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,12 +56,16 @@ inline std::vector<std::string> Texts(const std::vector<QuoteRecord>& quotes) {
 }
 
 // Runs build/bin/mxl-ibbs in directory at the given local time, the clock standing
-// still ("yyyy-mm-dd hh:mm:ss").
+// still ("yyyy-mm-dd hh:mm:ss"); with address_space, in no more address space than that
+// many bytes.
 inline Outcome RunIbbs(const std::string& directory, const std::vector<std::string>& arguments,
-                       const std::string& when = "1999-12-24 03:15:00") {
+                       const std::string& when = "1999-12-24 03:15:00",
+                       std::uint64_t address_space = 0) {
     std::vector<std::string> command = {MURALIX_BIN_DIR "/mxl-ibbs"};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return mx::test::RunProgram({directory, command, when});
+    mx::test::ProgramRun run{directory, command, when};
+    run.address_space = address_space;
+    return mx::test::RunProgram(run);
 }
 
 class Board {
@@ -101,8 +110,8 @@ class Board {
     std::vector<std::string> LogLines() const { return CrLfLines(Read("logs", "MXL-IBBS.LOG")); }
 
     Outcome Run(const std::vector<std::string>& arguments,
-                const std::string& when = "1999-12-24 03:15:00") const {
-        return RunIbbs(Dir("ibbs"), arguments, when);
+                const std::string& when = "1999-12-24 03:15:00", rlim_t address_space = 0) const {
+        return RunIbbs(Dir("ibbs"), arguments, when, address_space);
     }
 
     mx::test::TempDir root;

@@ -29,6 +29,10 @@ namespace {
         const rlimit limit{run.file_limit, run.file_limit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (run.address_space != 0) {
+        const rlimit limit{run.address_space, run.address_space};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+    }
     std::vector<std::string> words;
     if (!run.when.empty() && !run.stdout_closed) {
         ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);

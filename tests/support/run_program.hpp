@@ -25,6 +25,8 @@ struct ProgramRun {
     // When not 0, caps the size of every file the run writes (RLIMIT_FSIZE): a write
     // past it fails instead of killing the program.
     std::uint64_t file_limit = 0;
+    // When not 0, the most address space the program may take (RLIMIT_AS).
+    std::uint64_t address_space = 0;
 };
 
 // Runs it with standard input from /dev/null and waits for it.
