@@ -52,14 +52,8 @@ std::size_t MarkExpiredQuotes(RecordFile& database, std::size_t count, std::stri
 void RunQuotePhase(RunState& run) {
     const std::string path = run.WallFile(kQuoteDatabaseName);
     RecordFile database(path, QuoteRecord::kSize);
-    // Held from the count to the replacement: the scan and the pack see the same
-    // records, and a door's append waits and lands in the packed file.
-    database.Lock();
-    const std::size_t count = database.CutCount();
-    if (count == 0) {
-        DeleteFile(path);
-        return;
-    }
+    const std::size_t count = LockForPack(database);
+    if (count == 0) return;
     run.Announce(14, "# Scanning For Quotes Older Than 30 Days");
     // Left out of the pack: tonight's expiring quotes, and quotes marked before
     // (in any case, with trailing blanks), which are not counted.
