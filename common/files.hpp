@@ -161,7 +161,7 @@ class RecordView {
 };
 
 // Mapped windows of about this size are what VisitWindows holds at a time.
-inline constexpr std::size_t kRecordWindowBytes = 8u << 20;
+inline constexpr std::size_t kRecordWindowBytes = 1u << 20;
 
 // Calls visit(window) with records 1..count of an open record file in order, a mapped
 // window (a RecordView) at a time: nothing is copied and memory stays at one window
