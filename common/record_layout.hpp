@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace mx {
@@ -43,6 +44,9 @@ constexpr RecordField<char> Char() {
     return {1};
 }
 }  // namespace field
+
+// The 16-bit signed integer stored (little-endian) at offset of a record's bytes.
+std::int16_t StoredInt16(std::string_view record, std::size_t offset);
 
 template <class... T>
 struct RecordLayout {

@@ -11,6 +11,12 @@ std::string UserRecord::KeyOf(std::string_view caller_name) {
     return NameKey(caller_name, kNameWidth);
 }
 
+std::int16_t StoredInt16(std::string_view record, std::size_t offset) {
+    const auto lo = static_cast<unsigned char>(record[offset]);
+    const auto hi = static_cast<unsigned char>(record[offset + 1]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+}
+
 namespace {
 
 // ---- one decoder and one encoder for every layout
@@ -27,7 +33,7 @@ std::uint16_t Little16(const char* at) {
                                       (static_cast<unsigned char>(at[1]) << 8));
 }
 void Read(const RecordField<std::int16_t>&, const char* at, std::int16_t& out) {
-    out = static_cast<std::int16_t>(Little16(at));
+    out = StoredInt16(std::string_view(at, 2), 0);
 }
 void Read(const RecordField<std::uint16_t>&, const char* at, std::uint16_t& out) {
     out = Little16(at);
