@@ -89,6 +89,36 @@ TEST(RecordFile, BufferedReaderAndWriterCoverEveryRecord) {
     EXPECT_EQ(seen, n);
 }
 
+// Records of a file larger than all the windows together, read across window edges,
+// in an order that makes every window be replaced and some mapped again.
+TEST(RecordWindows, RecordsAcrossEveryWindowAndBackReadTheirOwnBytes) {
+    mx::test::TempDir dir;
+    constexpr std::size_t kLength = 143;
+    const std::uint64_t window = kRecordWindowBytes;
+    const std::size_t count =
+        static_cast<std::size_t>((RecordWindows::kWindows + 2) * window / kLength);
+    RecordFile file(dir / "BIG.DAT", kLength);
+    file.Truncate(static_cast<std::uint64_t>(count) * kLength);  // sparse: reads as NUL
+    auto mark = [](std::size_t n) { return "record " + std::to_string(n); };
+    std::vector<std::size_t> numbers = {1, count};
+    for (std::uint64_t edge = window; edge < count * kLength; edge += window) {
+        numbers.push_back(static_cast<std::size_t>(edge / kLength) + 1);  // straddles the edge
+        numbers.push_back(static_cast<std::size_t>(edge / kLength) + 2);
+    }
+    for (std::size_t n : numbers) file.Write(n, mark(n));
+    RecordWindows windows(file, count);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const std::size_t n = numbers[pass == 0 ? i : numbers.size() - 1 - i];
+            std::string expected = mark(n);
+            expected.resize(kLength, '\0');
+            ASSERT_EQ(windows.Record(n), expected) << n;
+        }
+    }
+    std::string nul(kLength, '\0');
+    EXPECT_EQ(windows.Record(3), nul);
+}
+
 TEST(RecordFile, GatheredPiecesLandInOrderAndWindowsKeepTheFilesNumbers) {
     test::TempDir dir;
     RecordFile f(dir / "R", 143);
@@ -181,6 +211,31 @@ TEST(ReplaceFile, CrossesFileSystemsByCopyAndRename) {
     ReplaceFile(source, dir / "TARGET");
     EXPECT_EQ(dir.Read("TARGET"), "moved across");
     EXPECT_FALSE(FileExists(source));
+}
+
+// A new file's copy never lands on anything already there: a file, or a link that
+// would lead the copy somewhere else.
+TEST(CopyToNewFile, CopiesOnlyWhereNothingIsThere) {
+    test::TempDir dir;
+    dir.Write("SOURCE", "fresh");
+    CopyToNewFile(dir / "SOURCE", dir / "NEW");
+    EXPECT_EQ(dir.Read("NEW"), "fresh");
+
+    const std::string precious = dir.Write("precious", "keep me");
+    dir.Write("OLD", "old");
+    ASSERT_EQ(::symlink(precious.c_str(), (dir / "LINK").c_str()), 0);
+    for (const char* there : {"OLD", "LINK"}) {
+        SCOPED_TRACE(there);
+        try {
+            CopyToNewFile(dir / "SOURCE", dir / there);
+            ADD_FAILURE() << "copied over it";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.error_number(), EEXIST);
+            EXPECT_EQ(e.path(), dir / there);
+        }
+    }
+    EXPECT_EQ(dir.Read("OLD"), "old");
+    EXPECT_EQ(dir.Read("precious"), "keep me");
 }
 
 TEST(TextLog, AppendsLinesWithCrLfAtTheEnd) {
