@@ -13,10 +13,12 @@
 #include "common/wall_files.hpp"
 #include "common/wall_reader.hpp"
 #include "common/wall_view.hpp"
+#include "web/atom_feed.hpp"
 #include "web/staged_file.hpp"
 #include "web/style.hpp"
 #include "web/wall_json.hpp"
 #include "web/wall_page.hpp"
+#include "web/wall_screen.hpp"
 
 namespace mx::web {
 
@@ -79,12 +81,18 @@ Summary WriteSite(const std::string& wall_dir, const Options& options, const Clo
     Site site;
     site.bbs_name = TrimRight(config.bbs_name);
     site.backdrop = &BackdropFor(config.backdrop_number);
-    site.updated = clock.Date() + " " + clock.Time();
+    site.updated_at = clock.Now();
+    site.updated = DateText(site.updated_at) + " " + TimeText(site.updated_at);
 
     const std::size_t per_page = options.all ? 0 : options.lines_per_page;
-    const NewestQuotes wall = ReadNewestQuotes(FilePath(wall_dir, kQuoteDatabaseName),
-                                               LinesToRead(per_page, options.max_pages));
+    // The pages, the door's first page and the feed each need their newest lines.
+    const std::size_t to_read = std::max({LinesToRead(per_page, options.max_pages),
+                                          static_cast<std::size_t>(kLinesPerPage), kFeedLines});
+    const NewestQuotes wall = ReadNewestQuotes(FilePath(wall_dir, kQuoteDatabaseName), to_read);
     site.twits = ReadTopTwits(FilePath(wall_dir, kTopTwitsName));
+    // A missing backdrop leaves the door's lines on a cleared screen, as in the door.
+    site.screen = FirstWallPage(ReadTextFile(FilePath(wall_dir, site.backdrop->file)),
+                                *site.backdrop, wall.quotes, wall.count);
 
     const std::vector<Span> posts = GroupPosts(wall.quotes);
     std::vector<Page> pages = SplitPages(posts, per_page);
@@ -106,6 +114,7 @@ Summary WriteSite(const std::string& wall_dir, const Options& options, const Clo
         WritePage(stage(PageFileName(n)), site, n, pages[n - 1], wall.quotes, posts);
     }
     WriteWallJson(stage("wall.json"), site, lines);
+    WriteAtomFeed(stage("wall.atom"), site, wall.quotes, posts);
     for (auto& file : staged) file->Finish();
     for (auto& file : staged) file->Commit();
     RemovePagesAfter(options.out_dir, pages.size());

@@ -72,7 +72,7 @@ TEST(WebProgram, WritesThePagesAndSaysSoInOnePlainLine) {
     EXPECT_EQ(run.out, "mx-web: 5 of 5 lines on 3 pages in out\n");  // not a terminal
     EXPECT_EQ(run.err, "");
     for (const char* name :
-         {"index.html", "page-2.html", "page-3.html", "wall.json", "style.css"}) {
+         {"index.html", "page-2.html", "page-3.html", "wall.json", "wall.atom", "style.css"}) {
         EXPECT_TRUE(wall.dir.Exists(std::string("out/") + name)) << name;
     }
     // Nothing in the wall directory is written.
@@ -132,7 +132,8 @@ TEST(WebProgram, AFailingRunKeepsThePreviousPagesAndNamesTheFile) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"index.html", "style.css", "wall.json"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"index.html", "style.css", "wall.atom", "wall.json"}));
 
     std::filesystem::remove(wall.dir / "MURALIX.CFG");
     const Outcome missing = RunWeb(wall.dir.path(), {"out"});
