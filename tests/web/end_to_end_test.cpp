@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -21,10 +22,10 @@ struct Outcome {
     std::string err;
 };
 
-// Runs mx-web in directory; file_limit, when not 0, caps the size of every file the
+// Runs program in directory; file_limit, when not 0, caps the size of every file the
 // run writes (RLIMIT_FSIZE), so a write fails part way through a page.
-Outcome RunWeb(const std::string& directory, const std::vector<std::string>& args,
-               rlim_t file_limit = 0) {
+Outcome RunProgram(const std::string& program, const std::string& directory,
+                   const std::vector<std::string>& args, rlim_t file_limit = 0) {
     mx::test::TempDir capture;
     const std::string out_path = capture / "out", err_path = capture / "err";
     const pid_t pid = ::fork();
@@ -40,7 +41,6 @@ Outcome RunWeb(const std::string& directory, const std::vector<std::string>& arg
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<char*> argv;
-        const std::string program = MURALIX_BIN_DIR "/mx-web";
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -54,6 +54,11 @@ Outcome RunWeb(const std::string& directory, const std::vector<std::string>& arg
     outcome.out = capture.Read("out");
     outcome.err = capture.Read("err");
     return outcome;
+}
+
+Outcome RunWeb(const std::string& directory, const std::vector<std::string>& args,
+               rlim_t file_limit = 0) {
+    return RunProgram(MURALIX_BIN_DIR "/mx-web", directory, args, file_limit);
 }
 
 std::vector<QuoteRecord> ManyLines(int n) {
@@ -140,6 +145,53 @@ TEST(WebProgram, AFailingRunKeepsThePreviousPagesAndNamesTheFile) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "mx-web: ./MURALIX.CFG is missing\n");
     EXPECT_EQ(wall.Out("index.html"), index);
+}
+
+// libxml2's command-line tool, where Debian puts it.
+constexpr const char* kXmllint = "/usr/bin/xmllint";
+
+TEST(WebProgram, TheFeedIsXmlAnXmlParserReadsBackWithHostileRecordsAndStableIds) {
+    if (::access(kXmllint, X_OK) != 0) {
+        GTEST_SKIP() << "xmllint is not installed (Debian: apt-get install libxml2-utils)";
+    }
+    test::WebWall wall(3, "Evil <b>BBS</b> & \"Co\" ]]>");
+    wall.Quotes({
+        test::Quote("plain line, the oldest", 10, "Jo Smith"),
+        test::Quote("caf\x82 \x1b[31m \x01\x02\x7f \xff end", 12, "Ctl\x1b Bytes"),
+        test::Quote("<script>alert('x')</script> & ]]> <![CDATA[", 9,
+                    "<img src=x onerror=alert(1)>", 'N', "\"><!ENTITY x \"boom\">"),
+        test::Quote("&amp; &#0; &lt;", 14, "Amp &amp; Co", 'N', "Far BBS", "<01-02-2026>"),
+    });
+    ASSERT_EQ(RunWeb(wall.dir.path(), {"out"}).status, 0);
+    const Outcome lint =
+        RunProgram(kXmllint, wall.dir.path(), {"--noout", "--nonet", "out/wall.atom"});
+    EXPECT_EQ(lint.status, 0) << lint.err;
+    EXPECT_EQ(lint.err, "");
+    // What the parser reads back is the text as the page shows it, not markup.
+    auto xpath = [&](const std::string& path) {
+        const Outcome run =
+            RunProgram(kXmllint, wall.dir.path(), {"--nonet", "--xpath", path, "out/wall.atom"});
+        EXPECT_EQ(run.status, 0) << path << ": " << run.err;
+        return run.out.substr(0, run.out.find_last_not_of('\n') + 1);
+    };
+    auto entry = [](int n, const std::string& child) {
+        return "string(/*[local-name()='feed']/*[local-name()='entry'][" + std::to_string(n) +
+               "]/*[local-name()='" + child + "'])";
+    };
+    EXPECT_EQ(xpath("count(//*[local-name()='entry'])"), "4");
+    EXPECT_EQ(xpath("count(//*[local-name()='script' or local-name()='img'])"), "0");
+    EXPECT_EQ(xpath(entry(1, "title")), "&amp; &#0; &lt;");
+    EXPECT_EQ(xpath(entry(2, "title")), "<script>alert('x')</script> & ]]> <![CDATA[");
+    EXPECT_EQ(xpath("string(//*[local-name()='entry'][2]/*[local-name()='category']/@term)"),
+              "\"><!ENTITY x \"boom\">");
+    EXPECT_EQ(xpath(entry(3, "title")), "caf\u00e9 \u2190[31m \u263a\u263b\u2302 \u00a0 end");
+    EXPECT_EQ(xpath("string(/*[local-name()='feed']/*[local-name()='title'])"),
+              "Evil <b>BBS</b> & \"Co\" ]]> - Graffiti Wall");
+    // A second run over the same wall gives every entry the same id.
+    const std::string ids = xpath("//*[local-name()='entry']/*[local-name()='id']/text()");
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), ':'), 4 * 2);  // "urn:uuid:" each
+    ASSERT_EQ(RunWeb(wall.dir.path(), {"out"}).status, 0);
+    EXPECT_EQ(xpath("//*[local-name()='entry']/*[local-name()='id']/text()"), ids);
 }
 
 }  // namespace
