@@ -34,6 +34,7 @@ h1 { color: #ffffff; font-size: 1.5em; }
   font-size: min(16px, 2vw); line-height: 1.17em;
 }
 .screen .r { display: block; height: 1.17em; white-space: pre; overflow: hidden; }
+.screen .r span { display: inline-block; height: 100%; vertical-align: top; }
 .wall { overflow-x: auto; padding: 1.25em 0; }
 .l, .m { white-space: pre; min-height: 1.25em; }
 .m { text-align: right; padding-right: 1ch; }
