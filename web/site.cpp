@@ -1,6 +1,7 @@
 #include "web/site.hpp"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +41,23 @@ std::string OutPath(const std::string& out_dir, std::string_view name) {
     std::string path = out_dir.empty() ? std::string(".") : out_dir;
     if (path.back() != '/') path += '/';
     return path + std::string(name);
+}
+
+// The output directory, made when missing with the mode the umask leaves. Its parents
+// are the sysop's to make: a missing one is named.
+void MakeOutputDirectory(const std::string& out_dir) {
+    if (out_dir.empty()) return;
+    if (::mkdir(out_dir.c_str(), 0777) == 0) return;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(out_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    if (error == ENOENT) {
+        std::string parent = out_dir.substr(0, out_dir.find_last_not_of('/') + 1);
+        const auto slash = parent.rfind('/');
+        parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+        throw FileError("create", out_dir, error, "the directory " + parent + " does not exist");
+    }
+    throw FileError("create", out_dir, error == EEXIST ? ENOTDIR : error);
 }
 
 // The number of a "page-N.html" name, or 0.
@@ -103,6 +121,7 @@ Summary WriteSite(const std::string& wall_dir, const Options& options, const Clo
     const std::size_t shown = pages.back().lines.end();
     const std::span<const QuoteRecord> lines(wall.quotes.data(), shown);
 
+    MakeOutputDirectory(options.out_dir);
     // Everything is staged before anything replaces a served file.
     std::vector<std::unique_ptr<StagedFile>> staged;
     auto stage = [&](std::string_view name) -> StagedFile& {

@@ -97,26 +97,53 @@ TEST(WebProgram, HelpVersionAndBadCommandLines) {
     Outcome version = RunWeb(wall.dir.path(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "mx-web " MURALIX_VERSION "\n");
+    // Exit status 2, the reason on one line of stderr, and nothing else done.
     const struct {
         std::vector<std::string> args;
-        std::string first_line;
+        std::string why;
     } cases[] = {
-        {{}, "mx-web: the output directory is missing"},
-        {{"--lines", "0", "out"}, "mx-web: --lines needs a whole number from 1, not \"0\""},
-        {{"--lines=abc", "out"}, "mx-web: --lines needs a whole number from 1, not \"abc\""},
-        {{"--pages", "-1", "out"}, "mx-web: --pages needs a whole number from 1, not \"-1\""},
-        {{"out", "--lines"}, "mx-web: --lines needs a number"},
-        {{"--all", "--lines", "5", "out"}, "mx-web: --lines and --all exclude each other"},
-        {{"--colour", "out"}, "mx-web: unknown option --colour"},
-        {{"out", "other"}, "mx-web: one output directory only"},
+        {{}, "the output directory is missing"},
+        {{"--lines", "0", "fresh"}, "--lines needs a whole number from 1, not \"0\""},
+        {{"--lines=abc", "fresh"}, "--lines needs a whole number from 1, not \"abc\""},
+        {{"--pages", "-1", "fresh"}, "--pages needs a whole number from 1, not \"-1\""},
+        {{"--pages=", "fresh"}, "--pages needs a whole number from 1, not \"\""},
+        {{"fresh", "--lines"}, "--lines needs a value"},
+        {{"--all", "--lines", "5", "fresh"}, "--lines and --all exclude each other"},
+        {{"--colour", "fresh"}, "unknown option --colour"},
+        {{"-x", "fresh"}, "unknown option -x"},
+        {{"--all=yes", "fresh"}, "--all takes no value"},
+        {{"fresh", "other"}, "one output directory only"},
+        {{"--", "fresh", "--help"}, "one output directory only"},
     };
     for (const auto& c : cases) {
         const Outcome run = RunWeb(wall.dir.path(), c.args);
-        EXPECT_EQ(run.status, 2) << c.first_line;
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
-        EXPECT_NE(run.err.find("Usage: mx-web"), std::string::npos);
-        EXPECT_FALSE(wall.dir.Exists("out/index.html"));
+        EXPECT_EQ(run.status, 2) << c.why;
+        EXPECT_EQ(run.err, "mx-web: " + c.why + " (mx-web --help shows the usage)\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(wall.dir.Exists("fresh")) << c.why;
+        EXPECT_TRUE(std::filesystem::is_empty(wall.out)) << c.why;
     }
+    // "--" lets a directory start with a dash.
+    const Outcome dashed = RunWeb(wall.dir.path(), {"--", "-site"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_TRUE(wall.dir.Exists("-site/index.html"));
+    // The help lists the exit statuses.
+    for (const char* status : {"  0  the pages", "  1  the run failed", "  2  the command line"}) {
+        EXPECT_NE(help.out.find(status), std::string::npos) << status;
+    }
+}
+
+TEST(WebProgram, MakesAMissingOutputDirectoryAndNamesAMissingParent) {
+    test::WebWall wall(3);
+    wall.Quotes(ManyLines(2));
+    const Outcome made = RunWeb(wall.dir.path(), {"site"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(wall.dir.Exists("site/index.html"));
+    const Outcome parent = RunWeb(wall.dir.path(), {"no/such/site"});
+    EXPECT_EQ(parent.status, 1);
+    EXPECT_EQ(parent.err,
+              "mx-web: cannot create no/such/site: the directory no/such does not exist\n");
+    EXPECT_FALSE(wall.dir.Exists("no"));
 }
 
 TEST(WebProgram, AFailingRunKeepsThePreviousPagesAndNamesTheFile) {

@@ -3,6 +3,7 @@
 #include "web/site.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -323,17 +324,45 @@ TEST(WebPage, AFailedRunLeavesThePreviousFilesAndNoStagingFiles) {
     }
 }
 
-TEST(WebPage, AMissingOutputDirectoryIsNamedInTheFailure) {
+TEST(WebPage, AMissingOutputDirectoryIsMadeWithTheUmasksModeButNotItsParents) {
     WebWall wall(3);
     wall.Quotes(SmallWall());
     Options options;
-    options.out_dir = wall.dir / "nowhere";
-    try {
-        WriteSite(wall.dir.path(), options, kClock);
-        FAIL() << "no failure";
-    } catch (const FileError& failure) {
-        EXPECT_EQ(std::string(failure.what()), "cannot write " + (wall.dir / "nowhere") +
-                                                   "/style.css: No such file or directory");
+    options.out_dir = wall.dir / "site";
+    const mode_t saved = ::umask(027);
+    Summary summary;
+    EXPECT_NO_THROW(summary = WriteSite(wall.dir.path(), options, kClock));
+    ::umask(saved);
+    EXPECT_EQ(summary.lines, 5u);
+    struct stat st {};
+    ASSERT_EQ(::stat(options.out_dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_TRUE(wall.dir.Exists("site/index.html"));
+    // Written again into the directory it made, and into one given with a trailing slash.
+    EXPECT_NO_THROW(WriteSite(wall.dir.path(), options, kClock));
+    options.out_dir = wall.dir / "slash/";
+    EXPECT_NO_THROW(WriteSite(wall.dir.path(), options, kClock));
+    EXPECT_TRUE(wall.dir.Exists("slash/wall.atom"));
+
+    const struct {
+        std::string out_dir;
+        std::string message;
+    } failures[] = {
+        {wall.dir / "nowhere/site", "cannot create " + (wall.dir / "nowhere/site") +
+                                        ": the directory " + (wall.dir / "nowhere") +
+                                        " does not exist"},
+        {wall.dir / "MURALIX.CFG",
+         "cannot create " + (wall.dir / "MURALIX.CFG") + ": Not a directory"},
+    };
+    for (const auto& f : failures) {
+        options.out_dir = f.out_dir;
+        try {
+            WriteSite(wall.dir.path(), options, kClock);
+            ADD_FAILURE() << "no failure for " << f.out_dir;
+        } catch (const FileError& failure) {
+            EXPECT_EQ(std::string(failure.what()), f.message);
+        }
     }
     EXPECT_FALSE(wall.dir.Exists("nowhere"));
 }
