@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace mx {
 
@@ -33,21 +35,17 @@ class SystemClock final : public Clock {
     DateTime Now() const override;
 };
 
-// A clock that stands still until a test moves it.
-class FixedClock final : public Clock {
-  public:
-    explicit FixedClock(DateTime when) : when_(when) {}
-    DateTime Now() const override { return when_; }
-    void Set(DateTime when) { when_ = when; }
-
-  private:
-    DateTime when_;
-};
-
 // The PC timer runs at 18.2 ticks a second.
 inline constexpr double kTicksPerSecond = 18.2;
 std::chrono::milliseconds TicksToDuration(long ticks);
-// Sleeps for the given number of ticks on the monotonic clock.
-void SleepTicks(long ticks);
+
+}  // namespace mx
+
+namespace mx {
+
+// The day a "mm-dd-yyyy" date text names, as a count of days (day 0 is 01-01-1970), so
+// that two dates are days apart by the difference; nothing for a text that names no
+// real day.
+std::optional<long> DayNumber(std::string_view date);
 
 }  // namespace mx

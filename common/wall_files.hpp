@@ -26,6 +26,11 @@ inline constexpr std::string_view kCountdownJournalName = "MX-MAINT.JNL";
 inline constexpr std::string_view kTopTwitsScratchName = "MURALIX.TTN";
 inline constexpr std::string_view kTopTwitsName = "MURALIX.TTT";
 
+// Removal from every wall: the lines waiting to be sent, and those applied, kept a while
+// so a post that arrives after its removal stays off the wall.
+inline constexpr std::string_view kRemovalQueueName = "MURALIX.RMQ";
+inline constexpr std::string_view kKeptRemovalsName = "MURALIX.RMK";
+
 // Text lists the sysop keeps by hand.
 inline constexpr std::string_view kLockoutListName = "MURALIX.BUS";
 inline constexpr std::string_view kBadWordListName = "MURALIX.BAD";

@@ -14,15 +14,9 @@
 #include <vector>
 
 #include "common/files.hpp"
+#include "common/quote_text.hpp"
 
 namespace mx::ibbs {
-
-// Quote texts as the duplicate test compares them: the first 60 characters, trailing
-// blanks removed, upper case (a to z only). Comparing the whole 60-byte fields in upper
-// case is the same: two fields of one width differ in a trailing blank exactly when one
-// text is longer than the other.
-std::uint64_t TextHash(std::string_view record);
-bool SameText(std::string_view a, std::string_view b);
 
 // Fresh zeroed memory for the index. Large blocks are mapped asking for huge pages, so a
 // block of megabytes costs a few page faults instead of a thousand.

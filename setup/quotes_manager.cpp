@@ -1,13 +1,17 @@
 #include "setup/quotes_manager.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "common/config.hpp"
 #include "common/pack.hpp"
 #include "common/records.hpp"
+#include "common/removals.hpp"
 #include "common/text.hpp"
 #include "common/wall_files.hpp"
-#include "setup/key_choice.hpp"
+#include "setup/record_browser.hpp"
 
 namespace mx::setup {
 
@@ -24,7 +28,7 @@ int ShownColour(int colour) {
     return colour == 8 ? 7 : colour;
 }
 
-void DrawQuote(Console& console, const QuoteRecord& quote, std::string_view notice) {
+void DrawQuote(Console& console, const QuoteRecord& quote, bool removing, std::string_view notice) {
     const std::string text = TrimRight(quote.text);
     const std::string posted_at = TrimRight(quote.posted_at);
     const std::string posted_by = TrimRight(quote.posted_by);
@@ -42,9 +46,14 @@ void DrawQuote(Console& console, const QuoteRecord& quote, std::string_view noti
         {8, 14, 15, posted_on},
         {10, 2, 14, "[D]elete Quote,   [Q]uit"},
         {11, 2, 14, "[=Back,  ]=Next"},
+        {12, 2, 14, "[X]=Remove from Every Wall"},
     };
     console.ClearScreen();
     console.Draw(screen);
+    if (removing) {
+        const ScreenText line{9, 2, 12, "Marked for Removal from Every Wall"};
+        console.Draw({&line, 1});
+    }
     if (notice.empty()) return;
     const ScreenText line{13, 2, 12, notice};
     console.Draw({&line, 1});
@@ -56,10 +65,82 @@ void PackQuotes(Console& console, const std::string& database, const std::string
     console.PrintLine("Packing Quotes Database...Please Wait");
     console.PrintLine();
     console.Flush();
-    PackDatabase(database, pack, QuoteRecord::kSize,
-                 {QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth});
+    mx::PackQuotes(database, pack);
     console.SetColour(10);
     console.PrintLine("Finished Packing Quote Files");
+}
+
+// The lines of the post that record number belongs to, oldest record first: its first
+// line and the continuation lines the door stored right before it, by the same author
+// at the same board, three lines at most. A continuation line without its first line
+// is a post of its own.
+constexpr std::size_t kMostPostLines = 3;
+
+std::vector<std::string> PostOf(RecordFile& wall, std::size_t number, std::size_t count) {
+    RecordLock lock(wall);
+    const std::size_t first = number > 2 ? number - 2 : 1;
+    const std::size_t last = std::min(number + 2, count);
+    std::vector<QuoteRecord> near;
+    std::vector<std::string> bytes;
+    for (std::size_t n = first; n <= last; ++n) {
+        bytes.push_back(wall.Read(n));
+        near.push_back(QuoteRecord::Decode(bytes.back()));
+    }
+    const std::size_t shown = number - first;
+    auto same_post = [&](std::size_t a, std::size_t b) {
+        return SameBoard(near[a].posted_by, near[b].posted_by) &&
+               SameBoard(near[a].posted_at, near[b].posted_at);
+    };
+    std::size_t line_one = shown;
+    for (std::size_t i = shown; i < near.size() && i - shown < kMostPostLines; ++i) {
+        if (i > shown && (!same_post(i, shown) || near[i - 1].continuation != 'Y')) break;
+        if (near[i].continuation != 'Y') {
+            line_one = i;
+            break;
+        }
+    }
+    std::size_t oldest = line_one;
+    while (oldest > 0 && line_one - oldest + 1 < kMostPostLines &&
+           near[oldest - 1].continuation == 'Y' && same_post(oldest - 1, line_one)) {
+        --oldest;
+    }
+    return {bytes.begin() + static_cast<long>(oldest),
+            bytes.begin() + static_cast<long>(line_one) + 1};
+}
+
+// Why the shown quote may not be removed from every wall by this board, or nothing:
+// the co-ordinator's sysop may remove any post, a board's sysop those posted there.
+std::string RemovalRefusal(const std::optional<ConfigRecord>& config, const QuoteRecord& quote) {
+    if (!config) {
+        return "No " + std::string(kWallConfigName) + ": this board's name is not known";
+    }
+    if (SameBoard(quote.posted_by, kDeletedMark)) {
+        return "This quote is marked deleted: there is nothing to remove";
+    }
+    if (!FlagIsOn(config->coordinator_flag) && !SameBoard(quote.posted_at, config->bbs_name)) {
+        return "Posted at another board: only its sysop or the co-ordinator may remove it";
+    }
+    return {};
+}
+
+// Takes the lines marked for removal off every wall: kept and queued for the network
+// first, so a stop before the local marks leaves a removal that comes back to take
+// them; then marked deleted here. True when a line was marked.
+bool RemoveEverywhere(ToolContext& tools, RecordFile& wall,
+                      const std::vector<std::string>& removing) {
+    std::string records;
+    for (const std::string& bytes : removing) records += bytes;
+    KeepRemovals(FilePath(tools.wall_directory, kKeptRemovalsName), records, tools.clock.Date());
+    QueueRemovals(FilePath(tools.wall_directory, kRemovalQueueName), records);
+    bool marked = false;
+    for (const std::string& original : removing) {
+        QuoteRecord mark = QuoteRecord::Decode(original);
+        mark.posted_by = kDeletedMark;
+        mark.posted_at = kDeletedMark;
+        std::size_t number = 0;
+        marked = WriteBackQuote(wall, number, original, mark.Encode()) || marked;
+    }
+    return marked;
 }
 
 }  // namespace
@@ -91,44 +172,68 @@ void RunQuotesManager(ToolContext& tools) {
     const std::size_t count = CountOrDelete(wall);
     if (count == 0) return;
 
-    std::size_t current = 1;
-    std::string stored = ReadQuote(wall, current);  // the record as the file holds it
-    QuoteRecord shown = QuoteRecord::Decode(stored);
+    std::string stored;  // the record as the file holds it
+    QuoteRecord shown;
+    std::size_t shown_number = 1;
     bool marked = false;
-    std::string notice;
-    for (;;) {
-        DrawQuote(console, shown, notice);
-        notice.clear();
-        const int choice = WaitForChoice(console, "D[]Q");
-        if (choice == ']' || choice == '[') {
-            current = choice == ']' ? std::min(current + 1, count)
-                                    : std::max<std::size_t>(current - 1, 1);
-            stored = ReadQuote(wall, current);
-            shown = QuoteRecord::Decode(stored);
-            continue;
-        }
-        if (choice == 'D') {
-            QuoteRecord mark = shown;
-            mark.posted_by = kDeletedMark;
-            mark.posted_at = kDeletedMark;
-            const std::string bytes = mark.Encode();
-            if (WriteBackQuote(wall, current, stored, bytes)) {
-                stored = bytes;
-                shown = mark;
-                marked = true;
-            } else {
-                notice = "This quote is no longer in " + std::string(kQuoteDatabaseName) +
-                         ": nothing was written";
+    std::vector<std::string> removing;  // the lines marked for removal from every wall
+    std::optional<std::optional<ConfigRecord>> config;  // read at the first X
+    auto is_removing = [&](const std::string& bytes) {
+        return std::find(removing.begin(), removing.end(), bytes) != removing.end();
+    };
+    BrowseActions actions;
+    actions.load = [&](std::size_t number) {
+        stored = ReadQuote(wall, number);
+        shown = QuoteRecord::Decode(stored);
+        shown_number = number;
+    };
+    actions.draw = [&](std::string_view notice) {
+        DrawQuote(console, shown, is_removing(stored), notice);
+    };
+    actions.act = [&](int key, std::size_t& current) -> std::string {
+        if (key == 'X') {
+            if (!config) config = ReadConfig(FilePath(tools.wall_directory, kWallConfigName));
+            const std::string refusal = RemovalRefusal(*config, shown);
+            if (!refusal.empty()) return refusal;
+            const bool unmark = is_removing(stored);
+            for (const std::string& line : PostOf(wall, shown_number, count)) {
+                const auto at = std::find(removing.begin(), removing.end(), line);
+                if (unmark && at != removing.end()) removing.erase(at);
+                if (!unmark && at == removing.end()) removing.push_back(line);
             }
-            continue;
+            if (!unmark && !is_removing(stored)) removing.push_back(stored);
+            return {};
         }
-        // Q
-        wall.Close();
-        if (!marked) return;
+        QuoteRecord mark = shown;
+        mark.posted_by = kDeletedMark;
+        mark.posted_at = kDeletedMark;
+        const std::string bytes = mark.Encode();
+        if (!WriteBackQuote(wall, current, stored, bytes)) {
+            return "This quote is no longer in " + std::string(kQuoteDatabaseName) +
+                   ": nothing was written";
+        }
+        stored = bytes;
+        shown = mark;
+        shown_number = current;
+        marked = true;
+        return {};
+    };
+    BrowseRecords(console, count, "DX", actions);
+
+    if (!removing.empty()) marked = RemoveEverywhere(tools, wall, removing) || marked;
+    wall.Close();
+    if (!marked && removing.empty()) return;
+    if (marked) {
         PackQuotes(console, path, FilePath(tools.wall_directory, kQuotePackName));
-        ReturnPause(console);
-        return;
+    } else {
+        console.ClearScreen();
     }
+    if (!removing.empty()) {
+        console.SetColour(10);
+        console.PrintLine(BareNumber(static_cast<long>(removing.size())) +
+                          " Lines Queued for Removal from Every Wall");
+    }
+    ReturnPause(console);
 }
 
 }  // namespace mx::setup

@@ -1,13 +1,13 @@
 #include "setup/user_manager.hpp"
 
-#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "common/pack.hpp"
 #include "common/text.hpp"
 #include "common/user_file.hpp"
 #include "common/wall_files.hpp"
-#include "setup/key_choice.hpp"
+#include "setup/record_browser.hpp"
 
 namespace mx::setup {
 
@@ -60,8 +60,7 @@ void PackUsers(Console& console, const std::string& database, const std::string&
     console.PrintLine("Packing User Database...Please Wait");
     console.PrintLine();
     console.Flush();
-    PackDatabase(database, pack, UserRecord::kSize,
-                 {UserRecord::kNameOffset, UserRecord::kNameWidth});
+    mx::PackUsers(database, pack);
     console.SetColour(10);
     console.PrintLine("Finished Packing Data Files");
 }
@@ -76,58 +75,47 @@ void RunUserManager(ToolContext& tools) {
     const std::size_t count = CountOrDelete(users);
     if (count == 0) return;
 
-    std::size_t current = 1;
-    UserRecord shown = ReadUser(users, current);
+    UserRecord shown;
     bool marked = false;
-    std::string notice;
-    for (;;) {
-        DrawUser(console, shown, notice);
-        notice.clear();
-        const int choice = WaitForChoice(console, "DT[]Q");
-        if (choice == ']' || choice == '[') {
-            current = choice == ']' ? std::min(current + 1, count)
-                                    : std::max<std::size_t>(current - 1, 1);
-            shown = ReadUser(users, current);
-            continue;
+    BrowseActions actions;
+    actions.load = [&](std::size_t number) { shown = ReadUser(users, number); };
+    actions.draw = [&](std::string_view notice) { DrawUser(console, shown, notice); };
+    actions.act = [&](int choice, std::size_t& current) -> std::string {
+        std::function<void(UserRecord&)> change;
+        if (choice == 'T') {
+            const char before = shown.twit_flag;
+            change = [before](UserRecord& user) {
+                if (Switched(before) != before) user.twit_flag = Switched(before);
+            };
+        } else {
+            change = [](UserRecord& user) { user.name = kDeletedMark; };
         }
-        if (choice == 'T' || choice == 'D') {
-            std::function<void(UserRecord&)> change;
-            if (choice == 'T') {
-                const char before = shown.twit_flag;
-                change = [before](UserRecord& user) {
-                    if (Switched(before) != before) user.twit_flag = Switched(before);
-                };
-            } else {
-                change = [](UserRecord& user) { user.name = kDeletedMark; };
-            }
-            // Written into the file now at the path, so a pack by another program that
-            // moved the user meanwhile does not send the change to someone else, and
-            // what a door wrote meanwhile (its last visit) is kept.
-            UserRecord written;
-            const std::size_t at = UpdateUser(
-                path, shown.name,
-                [&](UserRecord& user) {
-                    change(user);
-                    written = user;
-                },
-                current);
-            if (at != 0) {
-                current = at;
-                shown = written;
-                if (choice == 'D') marked = true;
-            } else {
-                notice = "This user is no longer in " + std::string(kUserDatabaseName) +
-                         ": nothing was written";
-            }
-            continue;
+        // Written into the file now at the path, so a pack by another program that
+        // moved the user meanwhile does not send the change to someone else, and
+        // what a door wrote meanwhile (its last visit) is kept.
+        UserRecord written;
+        const std::size_t at = UpdateUser(
+            path, shown.name,
+            [&](UserRecord& user) {
+                change(user);
+                written = user;
+            },
+            current);
+        if (at == 0) {
+            return "This user is no longer in " + std::string(kUserDatabaseName) +
+                   ": nothing was written";
         }
-        // Q
-        users.Close();
-        if (!marked) return;
-        PackUsers(console, path, FilePath(tools.wall_directory, kUserPackName));
-        ReturnPause(console);
-        return;
-    }
+        current = at;
+        shown = written;
+        if (choice == 'D') marked = true;
+        return {};
+    };
+    BrowseRecords(console, count, "DT", actions);
+
+    users.Close();
+    if (!marked) return;
+    PackUsers(console, path, FilePath(tools.wall_directory, kUserPackName));
+    ReturnPause(console);
 }
 
 }  // namespace mx::setup

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/pack.hpp"
+#include "common/removals.hpp"
 #include "common/text.hpp"
 #include "tests/setup/tool_fixture.hpp"
 
@@ -151,6 +152,120 @@ TEST(QuoteWriteBack, FollowsTheQuoteAPackMoved) {
 
     number = 1;
     EXPECT_FALSE(WriteBackQuote(wall, number, Quote("gone").Encode(), mark.Encode()));
+}
+
+// Removal from every wall: the X key marks the shown post, all its lines.
+class QuotesRemoval : public QuotesManager {
+  protected:
+    void Board(const std::string& name, bool coordinator) {
+        ConfigRecord config = ConfigRecord::Defaults();
+        config.bbs_name = name;
+        config.coordinator_flag = coordinator ? ConfigRecord::kOn : ConfigRecord::kOff;
+        dir_.Write("MURALIX.CFG", config.Encode());
+    }
+    // A post of lines as the door stores them: the last line first.
+    static std::vector<QuoteRecord> Post(const std::vector<std::string>& lines,
+                                         const std::string& at = "Test BBS") {
+        std::vector<QuoteRecord> records;
+        for (std::size_t i = lines.size(); i-- > 0;) {
+            QuoteRecord q = Quote(lines[i]);
+            q.posted_at = at;
+            q.continuation = i == 0 ? 'N' : 'Y';
+            records.push_back(q);
+        }
+        return records;
+    }
+    static std::vector<QuoteRecord> Join(std::vector<std::vector<QuoteRecord>> posts) {
+        std::vector<QuoteRecord> all;
+        for (auto& post : posts) all.insert(all.end(), post.begin(), post.end());
+        return all;
+    }
+    std::vector<std::string> Queued() const {
+        return Texts(Records<QuoteRecord>(dir_.Read("MURALIX.RMQ")));
+    }
+};
+
+TEST_F(QuotesRemoval, XMarksTheShownPostAndXAgainUnmarksIt) {
+    Board("Test BBS", false);
+    Quotes({Quote("one"), Quote("two")});
+    EXPECT_FALSE(Manage(""));
+    ExpectText(12, 2, "[X]=Remove from Every Wall", 14);
+    EXPECT_EQ(screen().Row(9), "");
+    EXPECT_FALSE(Manage("]x"));
+    ExpectText(9, 2, "Marked for Removal from Every Wall", 12);
+    EXPECT_EQ(screen().Row(4), "> two <");
+    EXPECT_FALSE(Manage("]x[")) << "quote one is not marked";
+    EXPECT_EQ(screen().Row(9), "");
+    EXPECT_FALSE(Manage("]x[]")) << "the mark stays while browsing";
+    ExpectText(9, 2, "Marked for Removal from Every Wall", 12);
+    EXPECT_FALSE(Manage("]xX"));
+    EXPECT_EQ(screen().Row(9), "");
+    EXPECT_TRUE(Manage("]xXq"));
+    EXPECT_FALSE(dir_.Exists("MURALIX.RMQ")) << "unmarked: nothing queued";
+    EXPECT_EQ(output_.find("Packing"), std::string::npos);
+}
+
+TEST_F(QuotesRemoval, LeavingPacksThePostOutAndQueuesAndKeepsAllItsLines) {
+    Board("Test BBS", false);
+    const std::vector<QuoteRecord> wall =
+        Join({Post({"before"}), Post({"line 1", "line 2", "line 3"}), Post({"after"})});
+    Quotes(wall);
+    // Record 3 is line 1; each of the post's lines marks the whole post.
+    for (std::string_view to_line : {"]]]", "]", "]]"}) {
+        Quotes(wall);
+        EXPECT_TRUE(Manage(std::string(to_line) + "xq "));
+        EXPECT_EQ(Texts(Stored()), (std::vector<std::string>{"before", "after"})) << to_line;
+        EXPECT_EQ(Queued(), (std::vector<std::string>{"line 3", "line 2", "line 1"}));
+        EXPECT_EQ(dir_.Read("MURALIX.RMQ"),
+                  Bytes(std::vector<QuoteRecord>(wall.begin() + 1, wall.begin() + 4)))
+            << "the records as stored";
+    }
+    const auto kept = Records<KeptRemoval>(dir_.Read("MURALIX.RMK"));
+    ASSERT_EQ(kept.size(), 3u) << "kept once, however often queued";
+    EXPECT_EQ(kept[0].kept_on, "02-15-1998");
+    ExpectText(1, 1, "Packing Quotes Database...Please Wait", 15);
+    ExpectText(3, 1, "Finished Packing Quote Files", 10);
+    ExpectText(4, 1, "3 Lines Queued for Removal from Every Wall", 10);
+    ExpectText(6, 1, "Press Any Key to Exit", 15);
+}
+
+TEST_F(QuotesRemoval, ABoardRemovesOnlyItsOwnPostsTheCoordinatorAny) {
+    const struct {
+        bool config, coordinator;
+        const char* posted_at;
+        const char* refusal;  // nothing: marked
+    } cases[] = {
+        {true, false, "  test bbs ", nullptr},
+        {true, false, "Other BBS",
+         "Posted at another board: only its sysop or the co-ordinator may remove it"},
+        {true, true, "Other BBS", nullptr},
+        {false, true, "Test BBS", "No MURALIX.CFG: this board's name is not known"},
+    };
+    for (const auto& c : cases) {
+        std::remove((dir_ / "MURALIX.CFG").c_str());
+        std::remove((dir_ / "MURALIX.RMQ").c_str());
+        if (c.config) Board("Test BBS", c.coordinator);
+        Quotes(Post({"one"}, c.posted_at));
+        EXPECT_FALSE(Manage("x"));
+        if (c.refusal == nullptr) {
+            ExpectText(9, 2, "Marked for Removal from Every Wall", 12);
+            EXPECT_EQ(screen().Row(13), "");
+        } else {
+            EXPECT_EQ(screen().Row(9), "") << c.posted_at;
+            ExpectText(13, 2, c.refusal, 12);
+            EXPECT_TRUE(Manage("xq"));
+            EXPECT_FALSE(dir_.Exists("MURALIX.RMQ"));
+            EXPECT_EQ(Texts(Stored()), (std::vector<std::string>{"one"}));
+        }
+    }
+}
+
+TEST_F(QuotesRemoval, AQuoteMarkedDeletedIsNotRemovedEverywhere) {
+    Board("Test BBS", true);
+    Quotes({Quote("one")});
+    EXPECT_FALSE(Manage("dx"));
+    ExpectText(13, 2, "This quote is marked deleted: there is nothing to remove", 12);
+    EXPECT_EQ(screen().Row(9), "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/clock.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/web/web_wall.hpp"
 #include "web/site.hpp"
 #include "web/style.hpp"

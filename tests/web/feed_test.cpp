@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/clock.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/web/web_wall.hpp"
 #include "web/atom_feed.hpp"
 #include "web/site.hpp"
