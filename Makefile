@@ -1,4 +1,5 @@
-# Entry points: make, make test, make bench, make fuzz, make run, make network-demo, make install PREFIX=...
+# Entry points: make, make test, make bench, make fuzz, make run, make network-demo, make install PREFIX=...,
+# make deb
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -7,7 +8,7 @@ CMAKE_FLAGS ?=
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
-.PHONY: all build configure test bench fuzz run network-demo install clean deps
+.PHONY: all build configure test bench fuzz run network-demo install deb clean deps
 
 all: build
 
@@ -41,6 +42,10 @@ network-demo: deps build
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of what make install puts in place, into $(BUILD)/deb/.
+deb: deps build
+	@cd $(BUILD) && cpack -G DEB -B deb
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) demo

@@ -19,6 +19,8 @@ inline constexpr std::string_view kUserPackName = "PLAYER.PAK";
 inline constexpr std::string_view kQuoteDatabaseName = "MURALIX.DAT";
 inline constexpr std::string_view kQuotePackName = "MURALIX.PAK";
 inline constexpr std::string_view kExportName = "MURALIX.EXP";
+// The export file moved aside by the inter-BBS processor while its records are sent.
+inline constexpr std::string_view kHeldExportName = "MXL-IBBS.EXP";
 inline constexpr std::string_view kCountdownName = "MX-MAINT.TWC";
 inline constexpr std::string_view kCountdownScratchName = "MX-MAINT.TMP";
 // The user phase's decision for the twitted users, kept until the run is complete.
@@ -30,6 +32,9 @@ inline constexpr std::string_view kTopTwitsName = "MURALIX.TTT";
 // so a post that arrives after its removal stays off the wall.
 inline constexpr std::string_view kRemovalQueueName = "MURALIX.RMQ";
 inline constexpr std::string_view kKeptRemovalsName = "MURALIX.RMK";
+
+// The title screen; the five backdrops are named by BackdropFor (common/wall_view).
+inline constexpr std::string_view kTitleScreenName = "0.SCN";
 
 // Text lists the sysop keeps by hand.
 inline constexpr std::string_view kLockoutListName = "MURALIX.BUS";

@@ -37,7 +37,7 @@ void PrintSummary(Console& console, const MaintenanceTotals& totals) {
 
 }  // namespace
 
-std::string RunState::DataFile(std::string_view bare_name) const {
+std::string RunState::WallFile(std::string_view bare_name) const {
     return FilePath(config.wall_path, bare_name);
 }
 
@@ -69,8 +69,8 @@ MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
     RunState run(config, DateText(started), log, console);
     RunQuotePhase(run);
     RunUserPhase(run);
-    RebuildTopTwits(run.DataFile(kUserDatabaseName), run.DataFile(kTopTwitsName),
-                    run.DataFile(kTopTwitsScratchName));
+    RebuildTopTwits(run.WallFile(kUserDatabaseName), run.WallFile(kTopTwitsName),
+                    run.WallFile(kTopTwitsScratchName));
 
     PrintSummary(console, run.totals);
     console.SetColour(10);
