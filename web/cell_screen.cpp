@@ -50,68 +50,79 @@ void CellScreen::Feed(std::string_view bytes) {
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         if (state_ == State::kEscape) {
-            if (b == '[') {
-                state_ = State::kControl;
-                sequence_size_ = 0;
-                sequence_overflow_ = false;
-            } else if (b >= 0x20 && b <= 0x2f) {
-                continue;  // an intermediate byte: the sequence goes on
-            } else {
-                if (b == '7') saved_row_ = row_, saved_column_ = column_;
-                if (b == '8') row_ = saved_row_, column_ = saved_column_, pending_wrap_ = false;
-                if (b == 'c') *this = CellScreen{};
-                state_ = State::kText;
-            }
-            continue;
+            AfterEscape(b);
+        } else if (state_ != State::kControl || !InSequence(b)) {
+            Character(b);
         }
-        if (state_ == State::kControl) {
-            if (b >= 0x40 && b <= 0x7e) {
-                state_ = State::kText;
-                if (!sequence_overflow_) {
-                    Control(static_cast<char>(b),
-                            std::string_view(sequence_.data(), sequence_size_));
-                }
-                continue;
-            }
-            if (b >= 0x20 && b <= 0x3f) {
-                if (sequence_size_ < sequence_.size()) {
-                    sequence_[sequence_size_++] = static_cast<char>(b);
-                } else {
-                    sequence_overflow_ = true;  // too long to mean anything: dropped
-                }
-                continue;
-            }
-            if (b == 0x18 || b == 0x1a) {  // CAN and SUB cancel the sequence
-                state_ = State::kText;
-                continue;
-            }
-            if (b != kEsc && b >= 0x20) continue;
-            // A control character inside a sequence acts at once; ESC starts anew.
+    }
+}
+
+void CellScreen::AfterEscape(unsigned char b) {
+    if (b >= 0x20 && b <= 0x2f) return;  // an intermediate byte: the sequence goes on
+    state_ = State::kText;
+    if (b == '[') {
+        state_ = State::kControl;
+        sequence_size_ = 0;
+        sequence_overflow_ = false;
+    }
+    if (b == '7') saved_row_ = row_, saved_column_ = column_;
+    if (b == '8') row_ = saved_row_, column_ = saved_column_, pending_wrap_ = false;
+    if (b == 'c') *this = CellScreen{};
+}
+
+bool CellScreen::InSequence(unsigned char b) {
+    if (b >= 0x40 && b <= 0x7e) {
+        state_ = State::kText;
+        if (!sequence_overflow_) {
+            Control(static_cast<char>(b), std::string_view(sequence_.data(), sequence_size_));
         }
-        switch (b) {
-            case kEsc:
-                state_ = State::kEscape;
-                break;
-            case '\r':
-                column_ = 1;
-                pending_wrap_ = false;
-                break;
-            case '\n':
-            case '\v':
-            case '\f':
-                LineFeed();
-                break;
-            case '\b':
-                if (column_ > 1 && !pending_wrap_) --column_;
-                pending_wrap_ = false;
-                break;
-            case '\t':
-                column_ = std::min(kColumns, ((column_ - 1) / 8 + 1) * 8 + 1);
-                pending_wrap_ = false;
-                break;
-            default:
-                if (b >= 0x20 && b != 0x7f) Print(b);  // other controls show nothing
+        return true;
+    }
+    if (b >= 0x20 && b <= 0x3f) {
+        if (sequence_size_ < sequence_.size()) {
+            sequence_[sequence_size_++] = static_cast<char>(b);
+        } else {
+            sequence_overflow_ = true;  // too long to mean anything: dropped
         }
+        return true;
+    }
+    if (b == 0x18 || b == 0x1a) {  // CAN and SUB cancel the sequence
+        state_ = State::kText;
+        return true;
+    }
+    if (b >= 0x80) {  // a character ends the sequence unread and is shown
+        state_ = State::kText;
+        return false;
+    }
+    // A control character inside a sequence acts at once (ESC starts anew); DEL is
+    // passed over.
+    return b == 0x7f;
+}
+
+void CellScreen::Character(unsigned char b) {
+    switch (b) {
+        case kEsc:
+            state_ = State::kEscape;
+            break;
+        case '\r':
+            column_ = 1;
+            pending_wrap_ = false;
+            break;
+        case '\n':
+        case '\v':
+        case '\f':
+            LineFeed();
+            break;
+        case '\b':
+            if (column_ > 1 && !pending_wrap_) --column_;
+            pending_wrap_ = false;
+            break;
+        case '\t':
+            column_ = std::min(kColumns, ((column_ - 1) / 8 + 1) * 8 + 1);
+            pending_wrap_ = false;
+            break;
+        default:
+            if (b >= 0x20 && b != 0x7f) Print(b);  // other controls show nothing
     }
 }
 

@@ -28,6 +28,10 @@ class CellScreen {
     const Cell& At(int row, int column) const { return cells_[row - 1][column - 1]; }
 
   private:
+    void AfterEscape(unsigned char byte);
+    // True when byte belonged to the control sequence being read.
+    bool InSequence(unsigned char byte);
+    void Character(unsigned char byte);
     void Print(unsigned char byte);
     void LineFeed();
     void Control(char final, std::string_view parameters);

@@ -70,6 +70,7 @@ TEST(CellScreen, LeavesEveryCellAsLibvtermDoes) {
                                            "c"},
         {"CP437 bytes", "\xb0\xb1\xb2\xdb\xdc\xdf\xc4\xb3\xfa\xff\x80\x9b"},
         {"private modes and unknown sequences", "\x1b[?7h\x1b[?25lx\x1b[=5hy\x1b[5nz"},
+        {"a CR and an ESC inside a sequence", "ab\x1b[3\r1mX\x1b[2\x1b[4;4Hy"},
         {"a sequence with an intermediate", "\x1b[1 qa\x1b(Bb"},
         {"colours out of range", "\x1b[0;99mB\x1b[1000mC\x1b[0;58mD"},
     };
@@ -123,6 +124,10 @@ TEST(CellScreen, AHostileScreenStaysOnItsCells) {
     s.Feed("\x1b[H" + std::string(100000, 'z') + "end");  // 1250 rows, then a wrap
     EXPECT_EQ(s.At(25, 1).byte, 'e');
     EXPECT_EQ(s.At(25, 3).byte, 'd');
+    // A character inside a sequence ends it unread and is shown.
+    s.Feed("\x1b[1;1H\x1b[1\xb0;2Hz");
+    EXPECT_EQ(s.At(1, 1).byte, 0xb0);
+    EXPECT_EQ(s.At(1, 5).byte, 'z');
     // Text put past the right edge is dropped, before the left edge skipped.
     CellScreen put;
     put.Put(3, 78, 15, 1, "abcdef");
