@@ -12,8 +12,20 @@ FUZZ_SECONDS ?= 120
 
 all: build
 
+# Quiet when it works; when it fails, what CMake said and the packages this machine
+# lacks, with the command that installs them.
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) \
+	    >$(BUILD)/configure.log 2>&1 || { \
+	  grep -E -i -A2 'error|not found|could not find|no package' $(BUILD)/configure.log >&2 || cat $(BUILD)/configure.log >&2; \
+	  missing=$$(bash scripts/install-deps --missing); \
+	  echo "The build cannot be configured (all of CMake's output: $(BUILD)/configure.log)." >&2; \
+	  if [ -n "$$missing" ]; then \
+	    echo "Missing packages: $$missing" >&2; \
+	    echo "Install them with: make deps   (or: sudo apt-get install $$missing)" >&2; \
+	  fi; \
+	  exit 1; }
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -55,13 +55,6 @@ CommandLine ParseCommandLine(std::span<const char* const> args, std::span<const 
     return line;
 }
 
-int RefuseCommandLine(std::string_view program, std::string_view why) {
-    std::fprintf(stderr, "%.*s: %.*s (%.*s --help shows the usage)\n",
-                 static_cast<int>(program.size()), program.data(), static_cast<int>(why.size()),
-                 why.data(), static_cast<int>(program.size()), program.data());
-    return 2;
-}
-
 std::optional<int> AnswerStandardOption(std::string_view arg, std::string_view program,
                                         std::string_view usage, std::string_view version) {
     if (arg == "--help" || arg == "-h") {
@@ -74,6 +67,13 @@ std::optional<int> AnswerStandardOption(std::string_view arg, std::string_view p
         return 0;
     }
     return std::nullopt;
+}
+
+int RefuseCommandLine(std::string_view program, std::string_view why) {
+    const int width = static_cast<int>(program.size());
+    std::fprintf(stderr, "%.*s: %.*s (see %.*s --help)\n", width, program.data(),
+                 static_cast<int>(why.size()), why.data(), width, program.data());
+    return kExitCommandLine;
 }
 
 int RunAndReport(Console& console, std::string_view program, const std::function<void()>& body) {

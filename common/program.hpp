@@ -42,8 +42,11 @@ struct CommandLine {
 // unknown option, a value missing or given to an option that takes none.
 CommandLine ParseCommandLine(std::span<const char* const> args, std::span<const OptionSpec> known);
 
-// The refusal of a command line: "PROGRAM: why" and where the usage is, on one line of
-// stderr. Returns the exit status for it, 2.
+// The status of a command line a program does not understand: it does nothing else.
+inline constexpr int kExitCommandLine = 2;
+
+// Says once on stderr why the command line was refused ("PROGRAM: why (see PROGRAM
+// --help)") and gives kExitCommandLine.
 int RefuseCommandLine(std::string_view program, std::string_view why);
 
 // For "--help" or "-h": the usage on stdout; for "--version": "PROGRAM VERSION" (the

@@ -8,6 +8,7 @@
 #include "common/clock.hpp"
 #include "common/console.hpp"
 #include "common/program.hpp"
+#include "common/text.hpp"
 #include "setup/keyboard.hpp"
 #include "setup/menu.hpp"
 #include "setup/new_wall.hpp"
@@ -23,7 +24,8 @@ constexpr std::string_view kUsage =
     "--new-wall DIR makes DIR (with ibbs, data, netmail, inbound and logs in it),\n"
     "copies the screens and the sample lists into it and opens the utility there; it\n"
     "never overwrites a file that is already there.\n"
-    "Exit status: 0 after Quit, 1 when the keyboard closed or the screen failed.\n";
+    "Exit status: 0 after Quit, 1 when the keyboard closed or the screen failed, 2 for\n"
+    "an argument it does not understand (it then does nothing).\n";
 
 }  // namespace
 
@@ -35,8 +37,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (auto status = mx::AnswerStandardOption(argv[i], "mx-utils", kUsage)) return *status;
-        std::fprintf(stderr, "mx-utils: unknown argument %s\n%s", argv[i], kUsage.data());
-        return 2;
+        return mx::RefuseCommandLine("mx-utils", "unknown argument " + mx::Printable(argv[i]));
     }
     if (new_wall) {
         if (int status = mx::setup::StartNewWall(new_wall); status != 0) return status;

@@ -30,10 +30,9 @@ constexpr std::string_view kUsage =
     "  --all      every line on index.html\n"
     "  --pages N  at most N pages (default: as many as the wall fills)\n"
     "Each file is replaced only once all are written; a failed run leaves the old pages.\n"
-    "Exit status:\n"
-    "  0  the pages are written\n"
-    "  1  the run failed (the reason on stderr); the old pages stay\n"
-    "  2  the command line was not understood (the reason on stderr); nothing is done\n";
+    "Exit status: 0 when the pages are written, 1 when the run failed (the reason on\n"
+    "stderr; the old pages stay), 2 for a command line it does not understand (the reason\n"
+    "on stderr; nothing is read or written).\n";
 
 constexpr mx::OptionSpec kOptions[] = {{"--lines", true}, {"--pages", true}, {"--all"}};
 

@@ -73,7 +73,7 @@ TEST(RefuseCommandLine, SaysWhyOnOneLineOfStderrAndGivesTwo) {
     EXPECT_EQ(RefuseCommandLine("mx-web", "unknown option --bogus"), 2);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "mx-web: unknown option --bogus (mx-web --help shows the usage)\n");
+              "mx-web: unknown option --bogus (see mx-web --help)\n");
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST(WebProgram, HelpVersionAndBadCommandLines) {
     for (const auto& c : cases) {
         const Outcome run = RunWeb(wall.dir.path(), c.args);
         EXPECT_EQ(run.status, 2) << c.why;
-        EXPECT_EQ(run.err, "mx-web: " + c.why + " (mx-web --help shows the usage)\n");
+        EXPECT_EQ(run.err, "mx-web: " + c.why + " (see mx-web --help)\n");
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(wall.dir.Exists("fresh")) << c.why;
         EXPECT_TRUE(std::filesystem::is_empty(wall.out)) << c.why;
@@ -128,8 +128,11 @@ TEST(WebProgram, HelpVersionAndBadCommandLines) {
     EXPECT_EQ(dashed.status, 0) << dashed.err;
     EXPECT_TRUE(wall.dir.Exists("-site/index.html"));
     // The help lists the exit statuses.
-    for (const char* status : {"  0  the pages", "  1  the run failed", "  2  the command line"}) {
-        EXPECT_NE(help.out.find(status), std::string::npos) << status;
+    std::string help_text = help.out;
+    std::replace(help_text.begin(), help_text.end(), '\n', ' ');
+    for (const char* status : {"Exit status: 0 when the pages are written", "1 when the run failed",
+                               "2 for a command line it does not understand"}) {
+        EXPECT_NE(help_text.find(status), std::string::npos) << status;
     }
 }
 
