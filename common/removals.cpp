@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kDateWidth = 10;
 
-std::string_view Field(std::string_view record, std::size_t offset, std::size_t width) {
+std::string_view Slice(std::string_view record, std::size_t offset, std::size_t width) {
     return record.size() > offset ? record.substr(offset, width) : std::string_view();
 }
 
@@ -59,9 +59,9 @@ bool RemovalMatches(std::string_view line, std::string_view removal) {
 
 KeptRemoval KeptRemoval::Decode(std::string_view bytes) {
     KeptRemoval kept;
-    kept.removal = std::string(Field(bytes, 0, QuoteRecord::kSize));
+    kept.removal = std::string(Slice(bytes, 0, QuoteRecord::kSize));
     kept.removal.resize(QuoteRecord::kSize, ' ');
-    kept.kept_on = std::string(Field(bytes, QuoteRecord::kSize, kDateWidth));
+    kept.kept_on = std::string(Slice(bytes, QuoteRecord::kSize, kDateWidth));
     return kept;
 }
 

@@ -27,8 +27,8 @@ void RunCoordinatorInbound(RunContext& run) {
     run.screen.Mode(" CO-ORDINATOR INBOUND ", 28);
     // Opened at the first received record and held to the end of the job: the index of
     // the wall's texts is built once, and no door appends between our test and write.
+    // The export queue is held with it, and written before it at every flush.
     std::optional<WallMerge> wall;
-    std::optional<LockedAppend> queue;
     // Each board's packet, and after it any later arrival of the same name.
     std::vector<std::string> packets;
     for (const NodeRecord& node : ReadNodeList(run)) {
@@ -38,48 +38,32 @@ void RunCoordinatorInbound(RunContext& run) {
             packets.push_back(std::move(path));
         }
     }
-    for (const std::string& packet : packets) {
-        if (!ReceivedPacketPresent(packet, 2)) continue;
-        const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
-        long added = 0;
-        for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
-            std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
-            if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
-                run.Step(JobStep::kCoordinatorAutoTwit);
-                AutoTwit(run, QuoteRecord::Decode(bytes));
-            }
-            if (!wall) {
-                wall.emplace(run.WallFile(kQuoteDatabaseName));
-                queue.emplace(run.WallFile(kExportName));
-            }
-            run.screen.Progress(kWallCount, NumberText(static_cast<long>(wall->count())));
-            if (wall->Add(bytes)) {
-                ++added;
-                queue->Add(bytes);
-            }
-        }
-        // In the queue, then on the wall, before the packet goes: stopped between the
-        // two, the run after sends a quote twice (boards skip the second) instead of
-        // never (it would be a duplicate of the wall, so never queued).
-        if (wall) {
-            queue->Flush();
-            wall->Flush();
-        }
+    const ReceiveSteps steps{
+        JobStep::kCoordinatorAutoTwit, std::nullopt,
+        [&]() -> WallMerge& {
+            if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName), run.WallFile(kExportName));
+            return *wall;
+        },
+        [&](const WallReceipt& r) {
+            run.screen.Progress(kWallCount, NumberText(static_cast<long>(r.wall_before)));
+        }};
+    for (const std::string& path : packets) {
+        std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
+        if (!packet) continue;
+        const WallReceipt receipt = ReceiveWallPacket(run, *packet, steps);
         run.screen.Settle();
-        run.log.Line("Added" + NumberText(added) + " Records to MURALIX.DAT");
-        DeleteFile(packet);
+        run.log.Line("Added" + NumberText(receipt.added) + " Records to MURALIX.DAT");
     }
-    if (wall) {
-        wall->Close();
-        queue->Close();
-    }
+    if (wall) wall->Close();
 }
 
 namespace {
 
-// The co-ordinator outbound's journal (MXL-IBBS.JNL), written whole before each step:
-//   "queue" D...      the queue is in the collection file; nodes D have it
-//   "node" N P D...   the packet of node N is being written with its first P bytes kept
+// The co-ordinator outbound's journal (MXL-IBBS.JNL): started whole when the queue is in
+// the collection file, then a line appended before each board's packet changes:
+//   "queue"    the queue is in the collection file
+//   "node N P" the packet of node N is being written with its first P bytes kept; every
+//              node of an earlier line has the queue
 constexpr std::string_view kQueueStep = "queue";
 constexpr std::string_view kNodeStep = "node";
 
@@ -112,16 +96,13 @@ struct Progress {
     std::uint64_t prefix = 0;
 };
 
-Progress ProgressOf(const JobJournal& journal) {
+Progress ProgressOf(const std::vector<JobJournal>& journal) {
     Progress progress;
-    std::size_t first_done = 0;
-    if (journal.step == kNodeStep) {
-        progress.sending = journal.Value(0);
-        progress.prefix = journal.Value(1);
-        first_done = 2;
-    }
-    for (std::size_t i = first_done; i < journal.values.size(); ++i) {
-        progress.done.push_back(journal.values[i]);
+    for (const JobJournal& line : journal) {
+        if (line.step != kNodeStep) continue;
+        if (progress.sending) progress.done.push_back(*progress.sending);
+        progress.sending = line.Value(0);
+        progress.prefix = line.Value(1);
     }
     return progress;
 }
@@ -143,7 +124,10 @@ void TakeQueue(const QueueFiles& files) {
 // Sends the queue to every target that does not have it yet, journaling each node
 // before its packet changes, then removes the queue and the journal.
 void Distribute(RunContext& run, const std::vector<Target>& targets, const QueueFiles& files,
-                Progress progress) {
+                const Progress& progress) {
+    // Read once: every board gets the same records.
+    const std::string queue = ReadWholeRecords(files.collection, QuoteRecord::kSize);
+    GrowingJournal journal(files.journal);
     for (const Target& target : targets) {
         const auto node = static_cast<std::uint64_t>(target.node);
         if (std::find(progress.done.begin(), progress.done.end(), node) != progress.done.end()) {
@@ -152,16 +136,13 @@ void Distribute(RunContext& run, const std::vector<Target>& targets, const Queue
         std::optional<std::uint64_t> recovered;
         if (progress.sending == node) recovered = progress.prefix;
         SendWallPacket(
-            run, PacketKind::kWallToBoard, target.node, target.to, files.collection,
+            run, PacketKind::kWallToBoard, target.node, target.to, queue,
             [&](std::uint64_t prefix) {
-                JobJournal journal{std::string(kNodeStep), {node, prefix}};
-                journal.values.insert(journal.values.end(), progress.done.begin(),
-                                      progress.done.end());
-                journal.Write(files.journal);
+                journal.Append(JobJournal{std::string(kNodeStep), {node, prefix}});
             },
             recovered);
-        progress.done.push_back(node);
     }
+    journal.Close();
     DeleteFile(files.collection);
     DeleteFile(files.journal);
 }
@@ -170,8 +151,8 @@ void Distribute(RunContext& run, const std::vector<Target>& targets, const Queue
 // to them (a packet still waiting for the mailer would otherwise hold it twice).
 void ResumeStoppedRun(RunContext& run, const std::vector<Target>& targets,
                       const QueueFiles& files) {
-    const JobJournal stopped = JobJournal::Read(files.journal);
-    if (stopped.step == kQueueStep || stopped.step == kNodeStep) {
+    const std::vector<JobJournal> stopped = JobJournal::ReadLines(files.journal);
+    if (!stopped.empty() && stopped.front().step == kQueueStep) {
         if (!FileExists(files.collection)) {  // it was complete
             DeleteFile(files.journal);
             return;

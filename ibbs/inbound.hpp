@@ -2,8 +2,15 @@
 // packet into the wall, appends received lockout names to the lockout list.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "common/records.hpp"
+#include "ibbs/packets.hpp"
 #include "ibbs/run_context.hpp"
+#include "ibbs/wall_merge.hpp"
 
 namespace mx::ibbs {
 
@@ -16,5 +23,34 @@ void AutoTwit(RunContext& run, const QuoteRecord& quote);
 // Appends lines (each ended by CR LF) at the end of the lockout list; a list whose last
 // line has no line end gets one first, so the names do not run together.
 void AppendLockoutNames(const std::string& list_path, std::string_view lines);
+
+// The received packet at path once it has settled and holds at least min_bytes; nothing
+// when it is missing, still being written (logged, left for the next run), too short
+// (deleted: no empty file stays) or not a plain file (refused: logged, left alone).
+std::optional<ReceivedPacket> TakeReceivedPacket(RunContext& run, const std::string& path,
+                                                 std::size_t record_length,
+                                                 std::uint64_t min_bytes);
+
+// What a wall packet brought, so far.
+struct WallReceipt {
+    long added = 0;
+    long duplicates = 0;
+    std::size_t wall_before = 0;  // wall records before the last quote was merged
+};
+
+// How a job receives a wall packet: the step codes in force, and what it shows.
+struct ReceiveSteps {
+    JobStep twit;                  // while a twitted author is looked up
+    std::optional<JobStep> merge;  // from the wall's opening on; none keeps the step in force
+    std::function<WallMerge&()> open_wall;             // called at the first record
+    std::function<void(const WallReceipt&)> progress;  // after each record
+};
+
+// Merges a settled packet into the wall, record by record in order: a quote whose
+// author-twitted flag is not "N" twits its local author (duplicate or not), then it is
+// added unless the wall holds its text. Records that arrive while the packet is read are
+// merged too; once nothing has changed it since, the added records are written and the
+// packet removed. A packet replaced or still growing is left for the next run (logged).
+WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const ReceiveSteps& steps);
 
 }  // namespace mx::ibbs

@@ -89,6 +89,58 @@ TEST(RecordFile, BufferedReaderAndWriterCoverEveryRecord) {
     EXPECT_EQ(seen, n);
 }
 
+// Records of a file larger than all the windows together, read across window edges,
+// in an order that makes every window be replaced and some mapped again.
+TEST(RecordWindows, RecordsAcrossEveryWindowAndBackReadTheirOwnBytes) {
+    mx::test::TempDir dir;
+    constexpr std::size_t kLength = 143;
+    const std::uint64_t window = kRecordWindowBytes;
+    const std::size_t count =
+        static_cast<std::size_t>((RecordWindows::kWindows + 2) * window / kLength);
+    RecordFile file(dir / "BIG.DAT", kLength);
+    file.Truncate(static_cast<std::uint64_t>(count) * kLength);  // sparse: reads as NUL
+    auto mark = [](std::size_t n) { return "record " + std::to_string(n); };
+    std::vector<std::size_t> numbers = {1, count};
+    for (std::uint64_t edge = window; edge < count * kLength; edge += window) {
+        numbers.push_back(static_cast<std::size_t>(edge / kLength) + 1);  // straddles the edge
+        numbers.push_back(static_cast<std::size_t>(edge / kLength) + 2);
+    }
+    for (std::size_t n : numbers) file.Write(n, mark(n));
+    RecordWindows windows(file, count);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const std::size_t n = numbers[pass == 0 ? i : numbers.size() - 1 - i];
+            std::string expected = mark(n);
+            expected.resize(kLength, '\0');
+            ASSERT_EQ(windows.Record(n), expected) << n;
+        }
+    }
+    std::string nul(kLength, '\0');
+    EXPECT_EQ(windows.Record(3), nul);
+}
+
+TEST(RecordFile, GatheredPiecesLandInOrderAndWindowsKeepTheFilesNumbers) {
+    test::TempDir dir;
+    RecordFile f(dir / "R", 143);
+    // 100 records of letters, one write of three pieces from record 2 on.
+    std::string all;
+    for (int i = 0; i < 100; ++i) all += std::string(143, static_cast<char>('a' + i % 26));
+    const std::string_view whole(all);
+    f.WriteGathered(2, {whole.substr(0, 143), whole.substr(143 * 10, 143 * 89), {}});
+    ASSERT_EQ(f.CutCount(), 91u);
+    // Windows that start off a page boundary still give record n as the file has it.
+    for (std::size_t first : {1u, 2u, 29u, 58u, 91u}) {
+        const RecordView window(f, first, 92 - first);
+        EXPECT_EQ(window.first(), first);
+        EXPECT_EQ(window.Record(first), f.Read(first)) << first;
+        EXPECT_EQ(window.Record(91), f.Read(91)) << first;
+    }
+    EXPECT_EQ(f.Read(1), std::string(143, '\0'));
+    EXPECT_EQ(f.Read(2), std::string(143, 'a'));
+    EXPECT_EQ(f.Read(3), std::string(143, 'k'));
+    EXPECT_EQ(f.Read(91), std::string(143, static_cast<char>('a' + 98 % 26)));
+}
+
 TEST(AppendRecord, UsesTheCountRuleAndCreatesTheFile) {
     test::TempDir dir;
     EXPECT_EQ(AppendRecord(dir / "Q", 10, "0123456789", CountRule::kRounded), 1u);

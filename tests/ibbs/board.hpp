@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,9 +79,10 @@ struct Outcome {
 };
 
 // Runs build/bin/mxl-ibbs in directory at the given local time, the clock standing
-// still ("yyyy-mm-dd hh:mm:ss"), stdin from /dev/null.
+// still ("yyyy-mm-dd hh:mm:ss"), stdin from /dev/null; with address_space, in no more
+// address space than that many bytes.
 inline Outcome RunIbbs(const std::string& directory, const std::vector<std::string>& arguments,
-                       const std::string& when = "1999-12-24 03:15:00") {
+                       const std::string& when = "1999-12-24 03:15:00", rlim_t address_space = 0) {
     mx::test::TempDir capture;
     const std::string out_path = capture / "out", err_path = capture / "err";
     pid_t pid = ::fork();
@@ -94,6 +96,10 @@ inline Outcome RunIbbs(const std::string& directory, const std::vector<std::stri
         ::dup2(err, 2);
         ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
         ::unsetenv("FAKETIME");
+        if (address_space != 0) {
+            const rlimit limit{address_space, address_space};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+        }
         std::vector<std::string> words = {"faketime", "-f", when, MURALIX_BIN_DIR "/mxl-ibbs"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -156,8 +162,8 @@ class Board {
     std::vector<std::string> LogLines() const { return CrLfLines(Read("logs", "MXL-IBBS.LOG")); }
 
     Outcome Run(const std::vector<std::string>& arguments,
-                const std::string& when = "1999-12-24 03:15:00") const {
-        return RunIbbs(Dir("ibbs"), arguments, when);
+                const std::string& when = "1999-12-24 03:15:00", rlim_t address_space = 0) const {
+        return RunIbbs(Dir("ibbs"), arguments, when, address_space);
     }
 
     mx::test::TempDir root;
