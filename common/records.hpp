@@ -37,6 +37,7 @@ struct UserRecord {
 struct QuoteRecord {
     static constexpr std::size_t kSize = 143;
     static constexpr std::size_t kPostedByOffset = 62, kPostedByWidth = 35;
+    static constexpr std::size_t kPostedAtWidth = 34;
     static constexpr std::size_t kAuthorTwittedOffset = 131;
     std::string text;  // 60
     std::int16_t colour = 7;

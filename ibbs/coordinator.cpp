@@ -8,6 +8,7 @@
 #include "ibbs/journal.hpp"
 #include "ibbs/outbound.hpp"
 #include "ibbs/packets.hpp"
+#include "ibbs/removals.hpp"
 #include "ibbs/wall_merge.hpp"
 
 namespace mx::ibbs {
@@ -30,8 +31,12 @@ void RunCoordinatorInbound(RunContext& run) {
     std::optional<WallMerge> wall;
     std::optional<LockedAppend> queue;
     // Each board's packet, and after it any later arrival of the same name.
+    const std::vector<NodeRecord> nodes = ReadNodeList(run);
+    // Removals before quotes: a post that arrives with its removal stays off the wall.
+    TakeBoardRemovals(run, nodes);
+    const RemovalSet removed = RemovalSet::Kept(run.WallFile(kKeptRemovalsName));
     std::vector<std::string> packets;
-    for (const NodeRecord& node : ReadNodeList(run)) {
+    for (const NodeRecord& node : nodes) {
         if (node.node == run.config.own_node) continue;
         for (std::string& path : ReceivedPackets(
                  run.InboundFile(PacketName(PacketKind::kWallToCoordinator, node.node)))) {
@@ -41,12 +46,16 @@ void RunCoordinatorInbound(RunContext& run) {
     for (const std::string& packet : packets) {
         if (!ReceivedPacketPresent(packet, 2)) continue;
         const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
-        long added = 0;
+        long added = 0, skipped_removed = 0;
         for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
             std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
             if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
                 run.Step("ERROR:010");
                 AutoTwit(run, QuoteRecord::Decode(bytes));
+            }
+            if (removed.Matches(bytes)) {
+                ++skipped_removed;  // neither on the wall nor sent on
+                continue;
             }
             if (!wall) {
                 wall.emplace(run.WallFile(kQuoteDatabaseName));
@@ -67,6 +76,7 @@ void RunCoordinatorInbound(RunContext& run) {
         }
         run.screen.Settle();
         run.log.Line("Added" + NumberText(added) + " Records to MURALIX.DAT");
+        LogSkippedRemoved(run, skipped_removed);
         DeleteFile(packet);
     }
     if (wall) {
@@ -129,9 +139,11 @@ Progress ProgressOf(const JobJournal& journal) {
 }
 
 struct QueueFiles {
-    std::string held;        // the export file moved aside
+    std::string queue;       // the export file, or the removal queue
+    std::string held;        // the queue moved aside
     std::string collection;  // the queue being distributed
     std::string journal;
+    PacketKind kind;
 };
 
 // The held export's whole records become the queue in the collection file; from the
@@ -154,7 +166,7 @@ void Distribute(RunContext& run, const std::vector<Target>& targets, const Queue
         std::optional<std::uint64_t> recovered;
         if (progress.sending == node) recovered = progress.prefix;
         SendWallPacket(
-            run, PacketKind::kWallToBoard, target.node, target.to, files.collection,
+            run, files.kind, target.node, target.to, files.collection,
             [&](std::uint64_t prefix) {
                 JobJournal journal{std::string(kNodeStep), {node, prefix}};
                 journal.values.insert(journal.values.end(), progress.done.begin(),
@@ -186,6 +198,39 @@ void ResumeStoppedRun(RunContext& run, const std::vector<Target>& targets,
     }
 }
 
+// Sends the queue to every target: what a stopped run left first, then the queue now.
+// The export queue is counted in the log and on the screen; it is created when missing.
+void SendToBoards(RunContext& run, const std::vector<Target>& targets, const QueueFiles& files) {
+    const bool exports = files.kind == PacketKind::kWallToBoard;
+    ResumeStoppedRun(run, targets, files);
+    if (!exports && !FileExists(files.queue)) return;
+    if (targets.empty()) {
+        DeleteFile(files.queue);
+        DeleteFile(files.collection);
+        return;
+    }
+    // Locked from the count to the move: a quote a door adds meanwhile waits and lands
+    // in a new export file, for the next run, to every board alike.
+    RecordFile queue(files.queue, QuoteRecord::kSize);
+    queue.Lock();
+    const std::uint64_t length = queue.Size();
+    if (exports) {
+        run.log.Line("Records in MURALIX.EXP:" + CountText(length, QuoteRecord::kSize));
+        run.screen.Show(kMuralixCount, CountText(length, QuoteRecord::kSize));
+        run.screen.Show(kNewCount, CountText(length, QuoteRecord::kSize));
+    }
+    if (queue.CutCount() == 0) {
+        queue.Close();
+        return;
+    }
+    // The export file moves aside in one step, then becomes the collection file once,
+    // for every board: its records are in one of the three places, never lost.
+    ReplaceFile(files.queue, files.held);
+    queue.Close();
+    TakeQueue(files);
+    Distribute(run, targets, files, {});
+}
+
 }  // namespace
 
 void RunCoordinatorOutbound(RunContext& run) {
@@ -193,34 +238,15 @@ void RunCoordinatorOutbound(RunContext& run) {
     run.screen.Mode(" CO-ORDINATOR OUTBOUND ", 28);
     run.netmail.Scan();
     const std::vector<Target> targets = Targets(run, ReadNodeList(run));
-    const QueueFiles files{run.WallFile(kHeldExportName), run.LocalFile(kCollectionName),
-                           run.LocalFile(kJournalName)};
-    ResumeStoppedRun(run, targets, files);
-
-    const std::string export_path = run.WallFile(kExportName);
-    if (targets.empty()) {
-        DeleteFile(export_path);
-        DeleteFile(files.collection);
-        return;
-    }
-    // Locked from the count to the move: a quote a door adds meanwhile waits and lands
-    // in a new export file, for the next run, to every board alike.
-    RecordFile queue(export_path, QuoteRecord::kSize);
-    queue.Lock();
-    const std::uint64_t length = queue.Size();
-    run.log.Line("Records in MURALIX.EXP:" + CountText(length, QuoteRecord::kSize));
-    run.screen.Show(kMuralixCount, CountText(length, QuoteRecord::kSize));
-    run.screen.Show(kNewCount, CountText(length, QuoteRecord::kSize));
-    if (queue.CutCount() == 0) {
-        queue.Close();
-        return;
-    }
-    // The export file moves aside in one step, then becomes the collection file once,
-    // for every board: its records are in one of the three places, never lost.
-    ReplaceFile(export_path, files.held);
-    queue.Close();
-    TakeQueue(files);
-    Distribute(run, targets, files, {});
+    // Removals first: a board takes them in before the quotes of the same round.
+    SendToBoards(run, targets,
+                 {run.WallFile(kRemovalQueueName), run.WallFile(kHeldRemovalsName),
+                  run.LocalFile(kRemovalCollectionName), run.LocalFile(kRemovalJournalName),
+                  PacketKind::kRemovalToBoard});
+    SendToBoards(
+        run, targets,
+        {run.WallFile(kExportName), run.WallFile(kHeldExportName), run.LocalFile(kCollectionName),
+         run.LocalFile(kJournalName), PacketKind::kWallToBoard});
 }
 
 }  // namespace mx::ibbs

@@ -6,6 +6,7 @@
 #include "common/wall_files.hpp"
 #include "ibbs/journal.hpp"
 #include "ibbs/packets.hpp"
+#include "ibbs/removals.hpp"
 #include "ibbs/wall_merge.hpp"
 
 namespace mx::ibbs {
@@ -21,13 +22,13 @@ void InstallNodeList(RunContext& run, const std::string& packet) {
     ReplaceFile(packet, FilePath(run.config.ibbs_path, kNodeListName));
 }
 
-void MergeWallPacket(RunContext& run, const std::string& packet) {
+void MergeWallPacket(RunContext& run, const std::string& packet, const RemovalSet& removed) {
     run.Step("ERROR:005");
     if (!ReceivedPacketPresent(packet, 2)) return;
     const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
     run.screen.Show(kNewCount, CountText(FileSize(packet), QuoteRecord::kSize));
 
-    long duplicates = 0, added = 0;
+    long duplicates = 0, added = 0, skipped_removed = 0;
     std::optional<WallMerge> wall;
     for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
         std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
@@ -36,6 +37,10 @@ void MergeWallPacket(RunContext& run, const std::string& packet) {
             AutoTwit(run, QuoteRecord::Decode(bytes));
         }
         run.Step("ERROR:007");
+        if (removed.Matches(bytes)) {
+            ++skipped_removed;  // taken off every wall before it came here
+            continue;
+        }
         if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName));
         if (wall->Add(bytes)) {
             ++added;
@@ -49,6 +54,7 @@ void MergeWallPacket(RunContext& run, const std::string& packet) {
     run.screen.Show(kMuralixCount, NumberText(added));
     run.log.Line("Skipped" + NumberText(duplicates) + " Duplicate Records");
     run.log.Line("Added" + NumberText(added) + " Records to MURALIX.DAT");
+    LogSkippedRemoved(run, skipped_removed);
     DeleteFile(packet);
 }
 
@@ -111,7 +117,10 @@ void RunInbound(RunContext& run) {
     const std::string lockout = run.InboundFile(PacketName(PacketKind::kLockout, node));
     // Later arrivals of a name after the first: the newest node list is installed last.
     for (const std::string& path : ReceivedPackets(node_list)) InstallNodeList(run, path);
-    for (const std::string& path : ReceivedPackets(wall)) MergeWallPacket(run, path);
+    // Removals before quotes: a post that arrives with its removal stays off the wall.
+    TakeRemovals(run);
+    const RemovalSet removed = RemovalSet::Kept(run.WallFile(kKeptRemovalsName));
+    for (const std::string& path : ReceivedPackets(wall)) MergeWallPacket(run, path, removed);
     for (const std::string& path : ReceivedPackets(lockout)) MergeLockoutPacket(run, path);
 }
 

@@ -1,0 +1,106 @@
+#include "ibbs/removals.hpp"
+
+#include "common/files.hpp"
+#include "common/text.hpp"
+#include "common/wall_files.hpp"
+#include "ibbs/packets.hpp"
+
+namespace mx::ibbs {
+
+namespace {
+
+// Applies the removals, kept first (and on the co-ordinator queued), then taken off the
+// wall, before the packet goes: each step adds nothing when done again, so a run after
+// a stop takes the packet in again to the same files.
+void Apply(RunContext& run, const std::string& packet, std::string_view removals, bool queue) {
+    KeepRemovals(run.WallFile(kKeptRemovalsName), removals, run.clock.Date());
+    if (queue) QueueRemovals(run.WallFile(kRemovalQueueName), removals);
+    const std::size_t removed =
+        RemoveFromWall(run.WallFile(kQuoteDatabaseName), RemovalSet(removals));
+    run.log.Line("Removed" + NumberText(static_cast<long>(removed)) + " Records from " +
+                 std::string(kQuoteDatabaseName));
+    DeleteFile(packet);
+}
+
+}  // namespace
+
+void SendRemovals(RunContext& run) {
+    if (!FileExists(run.WallFile(kRemovalQueueName)) &&
+        !FileExists(run.WallFile(kHeldRemovalsName)) &&
+        !FileExists(run.LocalFile(kRemovalJournalName))) {
+        return;
+    }
+    SendQueue(run, kRemovalQueue);
+}
+
+void TakeRemovals(RunContext& run) {
+    const std::string first =
+        run.InboundFile(PacketName(PacketKind::kRemovalToBoard, run.config.own_node));
+    for (const std::string& packet : ReceivedPackets(first)) {
+        run.Step("ERROR:005");
+        if (!ReceivedPacketPresent(packet, 2)) continue;
+        const std::string removals = ReadWholeRecords(packet, QuoteRecord::kSize);
+        run.Step("ERROR:007");
+        Apply(run, packet, removals, false);
+    }
+}
+
+void TakeBoardRemovals(RunContext& run, const std::vector<NodeRecord>& nodes) {
+    for (const NodeRecord& node : nodes) {
+        if (node.node == run.config.own_node) continue;
+        const std::string first =
+            run.InboundFile(PacketName(PacketKind::kRemovalToCoordinator, node.node));
+        for (const std::string& packet : ReceivedPackets(first)) {
+            if (!ReceivedPacketPresent(packet, 2)) continue;
+            const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
+            // The node list's name cut to the width a post's board name is stored in.
+            const std::string_view board =
+                std::string_view(node.bbs_name).substr(0, QuoteRecord::kPostedAtWidth);
+            std::string accepted;
+            long refused = 0;
+            for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
+                const std::string_view record =
+                    std::string_view(records).substr(at, QuoteRecord::kSize);
+                if (SameBoard(QuoteRecord::Decode(record).posted_at, board)) {
+                    accepted.append(record);
+                } else {
+                    ++refused;
+                }
+            }
+            if (refused > 0) {
+                run.log.Line("Refused" + NumberText(refused) + " Removals from Node" +
+                             NumberText(node.node));
+            }
+            Apply(run, packet, accepted, true);
+        }
+    }
+}
+
+std::size_t RemoveFromWall(const std::string& wall_path, const RemovalSet& removals) {
+    if (removals.empty() || !FileExists(wall_path)) return 0;
+    RecordFile wall(wall_path, QuoteRecord::kSize, RecordFile::Mode::kExisting);
+    // Held to the replacement: a door's append waits and lands in the new wall.
+    wall.Lock();
+    std::string kept;
+    std::size_t removed = 0;
+    {
+        RecordReader reader(wall, wall.CutCount());
+        std::string_view line;
+        while (reader.Next(line)) {
+            if (removals.Matches(line)) {
+                ++removed;
+            } else {
+                kept.append(line);
+            }
+        }
+    }
+    if (removed > 0) ReplaceWithBytes(wall_path, kept);
+    wall.Close();
+    return removed;
+}
+
+void LogSkippedRemoved(RunContext& run, long skipped) {
+    if (skipped > 0) run.log.Line("Skipped" + NumberText(skipped) + " Removed Records");
+}
+
+}  // namespace mx::ibbs
