@@ -77,10 +77,11 @@ struct Outcome {
     std::string err;
 };
 
-// Runs build/bin/mxl-ibbs in directory at the given local time, the clock standing
-// still ("yyyy-mm-dd hh:mm:ss"), stdin from /dev/null.
+// Runs the program (build/bin/mxl-ibbs unless named) in directory at the given local
+// time, the clock standing still ("yyyy-mm-dd hh:mm:ss"), stdin from /dev/null.
 inline Outcome RunIbbs(const std::string& directory, const std::vector<std::string>& arguments,
-                       const std::string& when = "1999-12-24 03:15:00") {
+                       const std::string& when = "1999-12-24 03:15:00",
+                       const std::string& program = MURALIX_BIN_DIR "/mxl-ibbs") {
     mx::test::TempDir capture;
     const std::string out_path = capture / "out", err_path = capture / "err";
     pid_t pid = ::fork();
@@ -94,7 +95,7 @@ inline Outcome RunIbbs(const std::string& directory, const std::vector<std::stri
         ::dup2(err, 2);
         ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
         ::unsetenv("FAKETIME");
-        std::vector<std::string> words = {"faketime", "-f", when, MURALIX_BIN_DIR "/mxl-ibbs"};
+        std::vector<std::string> words = {"faketime", "-f", when, program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
