@@ -17,6 +17,7 @@
 #include "common/user_file.hpp"
 #include "door/kit/kit.hpp"
 #include "door/visit.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/test_kit.hpp"
 
 namespace {

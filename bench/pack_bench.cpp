@@ -62,9 +62,7 @@ void BM_PackWallTenPercentMarked(benchmark::State& state) {
         state.PauseTiming();
         WriteWall(db);
         state.ResumeTiming();
-        mx::PackResult r = mx::PackDatabase(
-            db, pack, mx::QuoteRecord::kSize,
-            mx::KeyField{mx::QuoteRecord::kPostedByOffset, mx::QuoteRecord::kPostedByWidth});
+        mx::PackResult r = mx::PackQuotes(db, pack);
         benchmark::DoNotOptimize(r);
     }
     state.counters["records"] = kQuotes;

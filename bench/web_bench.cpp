@@ -14,6 +14,7 @@
 #include "bench/bench_dir.hpp"
 #include "common/clock.hpp"
 #include "common/records.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "web/site.hpp"
 
 namespace {

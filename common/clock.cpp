@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <thread>
 
 namespace mx {
 
@@ -42,11 +41,6 @@ DateTime SystemClock::Now() const {
 std::chrono::milliseconds TicksToDuration(long ticks) {
     if (ticks <= 0) return std::chrono::milliseconds(0);
     return std::chrono::milliseconds(std::lround(ticks * 1000.0 / kTicksPerSecond));
-}
-
-void SleepTicks(long ticks) {
-    // sleep_for measures on the monotonic clock, which faketime leaves alone in tests.
-    std::this_thread::sleep_for(TicksToDuration(ticks));
 }
 
 }  // namespace mx

@@ -35,22 +35,9 @@ class SystemClock final : public Clock {
     DateTime Now() const override;
 };
 
-// A clock that stands still until a test moves it.
-class FixedClock final : public Clock {
-  public:
-    explicit FixedClock(DateTime when) : when_(when) {}
-    DateTime Now() const override { return when_; }
-    void Set(DateTime when) { when_ = when; }
-
-  private:
-    DateTime when_;
-};
-
 // The PC timer runs at 18.2 ticks a second.
 inline constexpr double kTicksPerSecond = 18.2;
 std::chrono::milliseconds TicksToDuration(long ticks);
-// Sleeps for the given number of ticks on the monotonic clock.
-void SleepTicks(long ticks);
 
 }  // namespace mx
 

@@ -32,6 +32,17 @@ bool SameName(std::string_view a, std::string_view b) {
     return NameKey(a) == NameKey(b);
 }
 
+bool HasNameKey(std::string_view name, std::string_view key) {
+    std::size_t end = name.size();
+    while (end > 0 && name[end - 1] == ' ') --end;
+    if (end != key.size()) return false;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (UpperLetter(static_cast<unsigned char>(name[i])) != static_cast<unsigned char>(key[i]))
+            return false;
+    }
+    return true;
+}
+
 std::string FixedField(std::string_view text, std::size_t width) {
     std::string out(text.substr(0, width));
     out.resize(width, ' ');

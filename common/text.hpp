@@ -23,6 +23,8 @@ constexpr int UpperLetter(int c) {
 std::string NameKey(std::string_view name, std::size_t width = std::string_view::npos);
 // Names are equal when their keys are.
 bool SameName(std::string_view a, std::string_view b);
+// NameKey(name) == key, without building the key: for testing many stored fields.
+bool HasNameKey(std::string_view name, std::string_view key);
 // Pads with blanks to width, or cuts to width.
 std::string FixedField(std::string_view text, std::size_t width);
 

@@ -13,15 +13,6 @@ namespace mx::door {
 
 namespace {
 
-struct ScreenBlock {
-    std::string_view file;
-    std::size_t size;
-};
-constexpr ScreenBlock kScreenBlocks[] = {
-    {"0.SCN", 2965}, {"1.SCN", 2309}, {"2.SCN", 2094},
-    {"3.SCN", 1844}, {"4.SCN", 1844}, {"5.SCN", 1839},
-};
-
 constexpr std::string_view kExitedLine = " Exited MURALIX at ";
 
 }  // namespace
@@ -38,13 +29,6 @@ Settings SettingsFrom(const mx::ConfigRecord& config) {
     s.backdrop_file = std::string(chosen.file);
     s.backdrop_background = chosen.background;
     return s;
-}
-
-std::size_t ScreenBlockSize(std::string_view screen_file) {
-    for (const auto& b : kScreenBlocks) {
-        if (b.file == screen_file) return b.size;
-    }
-    return 0;
 }
 
 std::string Spaced(std::string_view text) {

@@ -50,7 +50,7 @@ std::string LogPath(const Settings& settings);
 using Diagnostics = std::function<void(const std::string& line)>;
 
 // Screen files and the fixed number of bytes the door sends of each.
-std::size_t ScreenBlockSize(std::string_view screen_file);
+using mx::ScreenBlockSize;
 
 // The colour a stored number is drawn in, as every screen of the wall draws it.
 using mx::ShownColour;

@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_support.hpp"
 #include "setup/keyboard.hpp"
 #include "setup/tools.hpp"
+#include "tests/support/fixed_clock.hpp"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "door/kit/line.hpp"
 #include "door/visit.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "tests/support/fixed_clock.hpp"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "door/kit/drop_file.hpp"
 #include "door/kit/kit.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "tests/support/fixed_clock.hpp"
 
 #define MX_TEXT(x) #x
 #define MX_NAME(x) MX_TEXT(x)

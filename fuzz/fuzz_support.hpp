@@ -18,6 +18,7 @@
 #include "ibbs/run_context.hpp"
 #include "ibbs/status_screen.hpp"
 #include "maint/run.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_kit.hpp"
 

@@ -10,6 +10,7 @@
 #include "setup/keyboard.hpp"
 #include "setup/nodelist_compiler.hpp"
 #include "setup/tools.hpp"
+#include "tests/support/fixed_clock.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mx;

@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.hpp"
 #include "maint/top_twits.hpp"
 #include "maint/user_expiry.hpp"
+#include "tests/support/fixed_clock.hpp"
 
 namespace {
 

@@ -75,6 +75,10 @@ bool SamePacket(const std::string& subject, const std::string& packet_path) {
 
 Destination RouteDestination(std::string_view route_address) {
     Address a = ParseAddress(route_address);
+    // A route that names no node would send the packet nowhere: nothing is written.
+    if (!a.well_formed)
+        throw JobError("Route To Address \"" + Printable(TrimRight(route_address)) +
+                       "\" is not zone:net/node (set it with mx-utils, key C, then B)");
     return Destination{a.zone, a.net, a.node, TrimRight(route_address)};
 }
 

@@ -56,8 +56,7 @@ void RunQuotePhase(RunState& run) {
                   " Quotes Deleted");
     run.console.PrintLine();
     run.ShowNow();
-    PackDatabase(path, run.DataFile(kQuotePackName), QuoteRecord::kSize,
-                 {QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth});
+    PackQuotes(path, run.DataFile(kQuotePackName));
     run.console.SetColour(10);
     run.console.PrintLine("Finished Packing Quote Files");
     run.ShowNow();

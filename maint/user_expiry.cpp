@@ -103,8 +103,7 @@ void PackUsers(RunState& run, const std::string& path) {
                   " Users Deleted");
     run.console.PrintLine();
     run.ShowNow();
-    PackResult packed = PackDatabase(path, run.DataFile(kUserPackName), UserRecord::kSize,
-                                     {UserRecord::kNameOffset, UserRecord::kNameWidth});
+    PackResult packed = mx::PackUsers(path, run.DataFile(kUserPackName));
     if (packed.replaced) run.log.Write("# Users Database Packed Successfully");
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "common/address.hpp"
 #include "common/config.hpp"
@@ -232,75 +234,148 @@ std::string AskValue(Console& console, const Item& item) {
     });
 }
 
+constexpr std::string_view kAddressHint = "Type the address as zone:net/node, e.g. 2:250/160.";
+
+// Days as the sysop types them: digits, perhaps with a fraction ("7.5"), nothing else.
+bool IsDayCount(std::string_view entry) {
+    const std::size_t point = entry.find('.');
+    const std::string_view whole = entry.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : entry.substr(point + 1);
+    auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return whole.size() + fraction.size() > 0 && digits(whole) && digits(fraction);
+}
+
+// A directory the programs will open, named relative to the wall directory when it is
+// not absolute.
+bool NamesDirectory(const std::string& wall_directory, const std::string& entry) {
+    std::error_code error;
+    const std::filesystem::path path(entry);
+    return std::filesystem::is_directory(
+        path.is_absolute() ? path : std::filesystem::path(wall_directory) / path, error);
+}
+
 // Asks for the item's new value and stores it in the draft; an empty entry keeps the
-// setting. Entries the other programs could not use are refused and asked again.
-void ChangeValue(Console& console, const Item& item, ConfigDraft& draft) {
+// setting. Entries the other programs could not use are refused and asked again. What
+// comes back is a note for row 23 once the screen is drawn again (or nothing).
+std::string ChangeValue(ToolContext& tools, const Item& item, ConfigDraft& draft) {
+    Console& console = tools.console;
     for (;;) {
         std::string entry = AskValue(console, item);
-        if (entry.empty()) return;
+        if (entry.empty()) return {};
         switch (item.kind) {
             case Kind::kText:
-                if (item.letter == 'A' && !ParseAddress(entry).well_formed) {
-                    ShowHint(console, "Type the address as zone:net/node, e.g. 2:250/160.");
+                // Both addresses become netmail header numbers: zone:net/node or nothing.
+                if ((item.letter == 'A' || item.letter == 'B') &&
+                    !ParseAddress(entry).well_formed) {
+                    ShowHint(console, kAddressHint);
                     continue;
                 }
                 draft.record.*item.text = entry;
-                return;
+                return {};
             case Kind::kPath:
                 // Stored as typed: directory names on this system are case-sensitive.
                 draft.record.*item.text = entry;
-                return;
+                if (NamesDirectory(tools.wall_directory, entry)) return {};
+                return "No directory " + entry + " yet: make it before the programs run.";
             case Kind::kDays:
-                if (!NumberFits16(entry)) {
-                    ShowHint(console, "Type a number of days no higher than 32767.");
+                if (!IsDayCount(entry) || !NumberFits16(entry)) {
+                    ShowHint(console, "Type the days as a number from 0 to 32767.");
                     continue;
                 }
                 draft.lockout_days = entry;
-                return;
+                return {};
             case Kind::kBackdrop:
-                if (entry.size() == 1 && entry[0] >= '1' && entry[0] <= '5') {
-                    draft.record.backdrop_number = static_cast<std::int16_t>(entry[0] - '0');
+                if (entry.size() != 1 || entry[0] < '1' || entry[0] > '5') {
+                    ShowHint(console, "Type a backdrop number from 1 to 5.");
+                    continue;
                 }
-                return;
+                draft.record.backdrop_number = static_cast<std::int16_t>(entry[0] - '0');
+                return {};
             case Kind::kFlag:
-                return;
+                return {};
         }
     }
 }
 
 // Writes both files; a failure names the configuration file that could not be
-// written (MURALIX.CFG is written first, so it may already hold the new record).
+// written (MURALIX.CFG is written first, so it may already hold the new record). A
+// save that worked says where both files went before the menu comes back.
 void Save(ToolContext& tools, const ConfigDraft& draft) {
     SavedConfig saved = FinishDraft(draft);
+    const std::string wall_file =
+        FilePath(AbsoluteDirectory(tools.wall_directory), kWallConfigName);
+    const std::string ibbs_file = FilePath(saved.record.ibbs_path, kIbbsConfigName);
     try {
         WriteConfigFiles(saved.record, tools.wall_directory);
     } catch (const FileError& failure) {
-        std::string ibbs_file = FilePath(saved.record.ibbs_path, kIbbsConfigName);
-        std::string wall_file = FilePath(tools.wall_directory, kWallConfigName);
         bool ibbs = failure.path().compare(0, ibbs_file.size(), ibbs_file) == 0;
         // The report goes under the settings, on rows the prompt no longer uses.
         tools.console.MoveCursor(kPromptRow - 1, 1);
-        throw FileError("write", ibbs ? ibbs_file : wall_file, failure.error_number());
+        throw FileError("write", ibbs ? ibbs_file : FilePath(tools.wall_directory, kWallConfigName),
+                        failure.error_number());
     }
+    Console& console = tools.console;
+    console.MoveCursor(kPromptRow - 1, 1);
     if (!saved.well_formed) {
         // Only a hand-made file gets here: typed addresses are checked at entry.
-        Console& console = tools.console;
-        console.MoveCursor(kPromptRow, 1);
         console.SetColour(12);
-        console.PrintLine("Saved, but Your Network Address is not zone:net/node; stored as " +
+        console.PrintLine("Your Network Address is not zone:net/node; stored as " +
                           BareNumber(saved.record.own_zone) + ":" +
                           BareNumber(saved.record.own_net) + "/" +
                           BareNumber(saved.record.own_node) + ".");
-        ReturnPause(console);
     }
+    console.SetColour(10);
+    console.PrintLine("Saved " + wall_file + " and " + ibbs_file + ".");
+    ReturnPause(console);
+}
+
+// The defaults of a first run: the wall's whole layout under the directory the
+// utility runs in, by absolute paths. The letters of the paths too long for their
+// field, which are offered empty.
+std::string FirstRunDefaults(const std::string& wall_directory, ConfigRecord& record) {
+    const std::string wall = AbsoluteDirectory(wall_directory);
+    const std::pair<std::string ConfigRecord::*, std::string_view> layout[] = {
+        {&ConfigRecord::wall_path, ""},           {&ConfigRecord::ibbs_path, "ibbs"},
+        {&ConfigRecord::data_path, "data"},       {&ConfigRecord::netmail_path, "netmail"},
+        {&ConfigRecord::inbound_path, "inbound"}, {&ConfigRecord::logs_path, "logs"},
+    };
+    std::string too_long;
+    for (const auto& [field, name] : layout) {
+        std::string path = name.empty() ? wall : FilePath(wall, name);
+        if (path.size() > ConfigRecord::kPathWidth) {
+            for (const Item& item : kItems)
+                if (item.text == field) too_long += item.letter;
+            path.clear();
+        }
+        record.*field = path;
+    }
+    return too_long;
 }
 
 }  // namespace
 
+std::string AbsoluteDirectory(const std::string& directory) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(directory, error);
+    if (error) return directory;
+    path = path.lexically_normal();
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 ConfigDraft LoadDraft(const std::string& wall_directory) {
     ConfigDraft draft;
     std::optional<ConfigRecord> loaded = ReadConfig(FilePath(wall_directory, kWallConfigName));
-    draft.record = loaded ? *loaded : ConfigRecord::Defaults();
+    if (loaded) {
+        draft.record = *loaded;
+    } else {
+        draft.record = ConfigRecord::Defaults();
+        draft.cut_defaults = FirstRunDefaults(wall_directory, draft.record);
+    }
     draft.lockout_days = BareNumber(draft.record.lockout_days);
     return draft;
 }
@@ -318,6 +393,10 @@ void RunConfigEditor(ToolContext& tools) {
     Console& console = tools.console;
     ConfigDraft draft = LoadDraft(tools.wall_directory);
     DrawScreen(console, draft);
+    if (!draft.cut_defaults.empty()) {
+        ShowHint(console, "The default path of " + draft.cut_defaults +
+                              " is over 60 characters: type a shorter one.");
+    }
     for (;;) {
         std::string entry = AskOption(console);
         console.SetColour(15);
@@ -336,10 +415,12 @@ void RunConfigEditor(ToolContext& tools) {
             std::uint8_t& flag = draft.record.*item->flag;
             if (flag != ConfigRecord::kOn && flag != ConfigRecord::kOff) continue;
             flag = flag == ConfigRecord::kOn ? ConfigRecord::kOff : ConfigRecord::kOn;
+            DrawScreen(console, draft);
         } else {
-            ChangeValue(console, *item, draft);
+            std::string note = ChangeValue(tools, *item, draft);
+            DrawScreen(console, draft);
+            if (!note.empty()) ShowHint(console, note);
         }
-        DrawScreen(console, draft);
     }
 }
 

@@ -15,9 +15,15 @@ namespace mx::setup {
 struct ConfigDraft {
     ConfigRecord record;
     std::string lockout_days;
+    // On a first run, the letters of the default paths left empty as too long.
+    std::string cut_defaults;
 };
 
-// The draft of the wall directory's "MURALIX.CFG", or of the defaults when it is absent.
+// A directory by its absolute path, without a trailing "/".
+std::string AbsoluteDirectory(const std::string& directory);
+// The draft of the wall directory's "MURALIX.CFG", or of the defaults when it is
+// absent: the wall's layout under that directory ("ibbs", "data", "netmail",
+// "inbound", "logs"), by absolute paths.
 ConfigDraft LoadDraft(const std::string& wall_directory);
 // The record as it is stored: texts cut to their fields, days rounded, and the own
 // zone, net and node parsed from the stored own address. False in well_formed when

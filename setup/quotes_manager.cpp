@@ -65,8 +65,7 @@ void PackQuotes(Console& console, const std::string& database, const std::string
     console.PrintLine("Packing Quotes Database...Please Wait");
     console.PrintLine();
     console.Flush();
-    PackDatabase(database, pack, QuoteRecord::kSize,
-                 {QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth});
+    mx::PackQuotes(database, pack);
     console.SetColour(10);
     console.PrintLine("Finished Packing Quote Files");
 }

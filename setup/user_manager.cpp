@@ -60,8 +60,7 @@ void PackUsers(Console& console, const std::string& database, const std::string&
     console.PrintLine("Packing User Database...Please Wait");
     console.PrintLine();
     console.Flush();
-    PackDatabase(database, pack, UserRecord::kSize,
-                 {UserRecord::kNameOffset, UserRecord::kNameWidth});
+    mx::PackUsers(database, pack);
     console.SetColour(10);
     console.PrintLine("Finished Packing Data Files");
 }

@@ -10,9 +10,6 @@ namespace mx::web {
 
 namespace {
 
-constexpr std::size_t kAuthorColumn = 2;
-constexpr int kAuthorColour = 11;
-constexpr std::size_t kCentreColumn = 50;
 constexpr std::string_view kTwitsTitle = " Muralixs Top 15 Twitted Users ";
 // The door's top-twits colours: the first row white and light red, the others light
 // green and light blue; the title white on blue.
@@ -40,7 +37,7 @@ void WriteRow(std::string& html, const Row& row) {
     html += "<div class=\"l\">";
     if (row.lead > 0) html += "<span class=\"g\">" + Blanks(row.lead) + "</span>";
     if (!row.author.empty()) {
-        html += "<span class=\"a " + Colour(kAuthorColour) + "\">";
+        html += "<span class=\"a " + Colour(row.author_colour) + "\">";
         AppendHtml(html, row.author);
         html += "</span>";
         if (row.gap > 0) html += "<span class=\"g\">" + Blanks(row.gap) + "</span>";
@@ -127,7 +124,7 @@ std::vector<Span> GroupPosts(std::span<const QuoteRecord> newest) {
     while (i < newest.size()) {
         Span post{i, 1};
         while (post.end() < newest.size() && post.size < kMostLinesOfAPost &&
-               newest[post.end()].continuation == 'Y') {
+               !StartsPost(newest[post.end()])) {
             ++post.size;
         }
         posts.push_back(post);
@@ -162,21 +159,24 @@ std::size_t LinesToRead(std::size_t lines_per_page, std::size_t max_pages) {
 }
 
 Row RowOf(const QuoteRecord& quote, const Backdrop& backdrop) {
+    const WallRow laid = LayOutRow(quote, backdrop);
     Row row;
-    row.text = TrimRight(quote.text);
-    row.colour = ShownColour(quote.colour);
-    const std::size_t half = row.text.size() / 2;
-    const std::size_t column = half < kCentreColumn ? kCentreColumn - half : 1;
-    if (backdrop.shows_names && quote.continuation != 'Y') {
-        row.author = ShortAuthor(quote.posted_by);
-        const std::size_t room = column > kAuthorColumn ? column - kAuthorColumn : 0;
+    row.text = laid.text.text;
+    row.colour = laid.text.colour;
+    const auto column = static_cast<std::size_t>(laid.text.column);
+    std::size_t author_column = 0;
+    if (laid.author) {
+        author_column = static_cast<std::size_t>(laid.author->column);
+        row.author = laid.author->text;
+        row.author_colour = laid.author->colour;
+        const std::size_t room = column > author_column ? column - author_column : 0;
         if (row.author.size() > room) row.author.resize(room);
     }
     if (row.author.empty()) {
         row.lead = column - 1;
     } else {
-        row.lead = kAuthorColumn - 1;
-        row.gap = column - kAuthorColumn - row.author.size();
+        row.lead = author_column - 1;
+        row.gap = column - author_column - row.author.size();
     }
     return row;
 }

@@ -43,16 +43,16 @@ std::vector<Page> SplitPages(const std::vector<Span>& posts, std::size_t lines_p
 // The records a run must read to fill up to max_pages pages of lines_per_page lines.
 std::size_t LinesToRead(std::size_t lines_per_page, std::size_t max_pages);
 
-// One line of the wall in the door's columns, CP437 as stored: blanks, the author's
-// short name at column 2 (backdrops that show names, first lines only), blanks, the
-// text at column 50 - length / 2. Where the text would cover the name, the name is cut
-// as the door's later drawing of the text covers it.
+// One line of the wall in the door's columns (LayOutRow), CP437 as stored, as one line
+// of text: blanks, the author's short name, blanks, the text. Where the text would cover
+// the name, the name is cut as the door's later drawing of the text covers it.
 struct Row {
     std::size_t lead = 0;  // blanks before the name (or before the text without one)
     std::string author;    // empty when none is shown
-    std::size_t gap = 0;   // blanks between the name and the text
-    std::string text;      // trailing blanks removed
-    int colour = 7;        // as drawn
+    int author_colour = kAuthorColour;
+    std::size_t gap = 0;  // blanks between the name and the text
+    std::string text;     // trailing blanks removed
+    int colour = 7;       // as drawn
 };
 Row RowOf(const QuoteRecord& quote, const Backdrop& backdrop);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/clock.hpp"
+#include "tests/support/fixed_clock.hpp"
 
 namespace mx {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace mx {

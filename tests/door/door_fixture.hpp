@@ -17,6 +17,7 @@
 #include "door/session.hpp"
 #include "door/visit.hpp"
 #include "tests/door/test_kit.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/vt_screen.hpp"
 

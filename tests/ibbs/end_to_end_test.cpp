@@ -380,16 +380,39 @@ TEST(IbbsNetmail, HeaderNumbersAndAttributes) {
     EXPECT_EQ(static_cast<unsigned char>(message[187]), 0x01);
 }
 
-TEST(IbbsNetmail, NegativeRouteNumberStopsBeforeThePacket) {
-    Board board(77);
-    board.config.route_address = "1:-4/5";
-    board.WriteConfig();
-    board.Export({Quote("q")});
-    Outcome run = board.Run({"-IBBSOUT"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("ERROR:004 - "), std::string::npos);
-    EXPECT_NE(run.err.find("-4"), std::string::npos) << run.err;
-    EXPECT_TRUE(board.List("data").empty());
+TEST(IbbsNetmail, ARouteAddressThatIsNoNodeStopsBeforeThePacket) {
+    struct Case {
+        std::string route;
+        std::string named;
+    } const cases[] = {
+        {"1:-4/5", "-4"},
+        {"garbage", "Route To Address \"garbage\" is not zone:net/node"},
+        {"1:234", "Route To Address \"1:234\" is not zone:net/node"},
+        {"234/5", "Route To Address \"234/5\" is not zone:net/node"},
+    };
+    for (const Case& c : cases) {
+        Board board(77);
+        board.config.route_address = c.route;
+        board.WriteConfig();
+        board.Export({Quote("q")});
+        Outcome run = board.Run({"-IBBSOUT"});
+        EXPECT_EQ(run.status, 1) << c.route;
+        EXPECT_NE(run.out.find("ERROR:004 - Invalid Configuration Data, Run MXL-UTIL"),
+                  std::string::npos)
+            << c.route << run.out;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_TRUE(board.List("data").empty()) << c.route;
+        EXPECT_TRUE(board.List("netmail").empty()) << c.route;
+        for (const std::string& line : board.LogLines())
+            EXPECT_EQ(line.find("Packet to Node"), std::string::npos) << c.route << ": " << line;
+        // The quote waits for the next run, once the route is set right.
+        board.config.route_address = "1:234/1";
+        board.WriteConfig();
+        ASSERT_EQ(board.Run({"-IBBSOUT"}).status, 0) << c.route;
+        EXPECT_EQ(Texts(Records<QuoteRecord>(board.Read("data", "MXL00077.TBI"))),
+                  std::vector<std::string>{"q"})
+            << c.route;
+    }
 }
 
 // ---- inbound

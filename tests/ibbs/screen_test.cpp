@@ -4,6 +4,7 @@
 
 #include "ibbs/run.hpp"
 #include "tests/ibbs/board.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/vt_screen.hpp"
 
 namespace mx::ibbs {

@@ -9,6 +9,7 @@
 #include "common/errors.hpp"
 #include "maint/quote_expiry.hpp"
 #include "tests/maint/wall.hpp"
+#include "tests/support/fixed_clock.hpp"
 
 namespace mx::maint {
 namespace {

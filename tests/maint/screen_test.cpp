@@ -3,6 +3,7 @@
 
 #include "maint/run.hpp"
 #include "tests/maint/wall.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/vt_screen.hpp"
 
 namespace mx::maint {

@@ -46,19 +46,21 @@ TEST(ConfigEditor, FirstRunShowsTheDefaults) {
     const test::VtScreen& s = run.screen();
     EXPECT_EQ(s.Row(1), "MURALIX IBBS Configuration.");
     EXPECT_EQ(s.Foreground(1, 1), 7);
+    // The wall's layout under the directory the utility runs in.
+    const std::string wall = run.wall().path();
     struct Line {
         int row;
-        const char* text;
+        std::string text;
         int value_column;  // 0: no value
     } const lines[] = {
         {3, "(A) Your Network Address: 0:0/0", 27},
         {4, "(B) Route To Address: 0:0/0", 23},
-        {5, "(C) Muralix Path: C:\\XL", 19},
-        {6, "(D) IBBS Path: C:\\XL\\IBBS", 16},
-        {7, "(E) Data Path: C:\\XL\\DATA", 16},
-        {8, "(F) *.MSG Path: C:\\FD\\NETMAIL", 17},
-        {9, "(G) File Path: C:\\FD\\FILE", 16},
-        {10, "(H) Logs Path: C:\\XL\\LOG", 16},
+        {5, "(C) Muralix Path: " + wall, 19},
+        {6, "(D) IBBS Path: " + wall + "/ibbs", 16},
+        {7, "(E) Data Path: " + wall + "/data", 16},
+        {8, "(F) *.MSG Path: " + wall + "/netmail", 17},
+        {9, "(G) File Path: " + wall + "/inbound", 16},
+        {10, "(H) Logs Path: " + wall + "/logs", 16},
         {11, "(I) Attach Flag [Toggle]: HOLD", 27},
         {12, "(J) Co Ordinator [Toggle]: NO", 28},
         {13, "(K) Sysop Name: Full SysOp Name", 17},
@@ -82,10 +84,37 @@ TEST(ConfigEditor, FirstRunShowsTheDefaults) {
     }
     EXPECT_EQ(s.Foreground(16, 35), 10) << "\" days\" in the label colour";
     EXPECT_EQ(s.Row(22), "Option:?");
+    EXPECT_EQ(s.Row(23), "") << "every default fits its field";
     EXPECT_EQ(s.Foreground(22, 1), 14);
     EXPECT_EQ(s.Foreground(22, 8), 15);
     EXPECT_EQ(s.CursorRow(), 22);
     EXPECT_EQ(s.CursorColumn(), 10);
+}
+
+TEST(ConfigEditor, ADefaultPathTooLongForItsFieldIsOfferedEmpty) {
+    ToolScreen run;
+    // 54 characters in all: the wall and "logs" fit 60, "ibbs" and "data" just do,
+    // "netmail" and "inbound" do not.
+    std::string deep = run.wall().path();
+    deep += "/" + std::string(53 - deep.size(), 'w');
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
+    EXPECT_FALSE(run.Run("", [&](ToolContext& tools) {
+        tools.wall_directory = deep;
+        RunConfigEditor(tools);
+    }));
+    const test::VtScreen& s = run.screen();
+    EXPECT_EQ(s.Row(5), "(C) Muralix Path: " + deep) << s.Dump();
+    EXPECT_EQ(s.Row(7), "(E) Data Path: " + deep + "/data");
+    EXPECT_EQ(s.Row(8), "(F) *.MSG Path:");
+    EXPECT_EQ(s.Row(9), "(G) File Path:");
+    EXPECT_EQ(s.Row(10), "(H) Logs Path: " + deep + "/logs");
+    EXPECT_EQ(s.Row(23), "The default path of FG is over 60 characters: type a shorter one.");
+}
+
+TEST(ConfigEditor, TheDefaultsComeFromTheCurrentDirectoryByItsFullPath) {
+    EXPECT_EQ(AbsoluteDirectory("."), std::filesystem::current_path().string());
+    EXPECT_EQ(AbsoluteDirectory("/srv/bbs/./wall/"), "/srv/bbs/wall");
+    EXPECT_EQ(AbsoluteDirectory("/"), "/");
 }
 
 TEST(ConfigEditor, ExitWithoutSavingWritesNothing) {
@@ -107,7 +136,7 @@ TEST(ConfigEditor, TogglesSwitchBetweenTheirTwoTexts) {
     EXPECT_EQ(s.Row(18), "(P) MultiLine Grafitti [Toggle]: NO") << "toggled twice";
 
     // The route address stays and can still be changed while the node list routes.
-    EXPECT_TRUE(run.Run(Lines({"j", "b", "2:250/1", "d", run.ibbs, "q"}), RunConfigEditor));
+    EXPECT_TRUE(run.Run(Lines({"j", "b", "2:250/1", "d", run.ibbs, "q"}) + " ", RunConfigEditor));
     std::string saved = run.Saved();
     ASSERT_EQ(saved.size(), 512u);
     EXPECT_EQ(saved.substr(35, 35), Field("2:250/1", 35));
@@ -125,8 +154,6 @@ TEST(ConfigEditor, EntriesThatAreRefusedOrIgnored) {
         {"two letters at the option prompt", {"12", "ab"}, 3, "(A) Your Network Address: 0:0/0"},
         {"a letter naming no item", {"z"}, 3, "(A) Your Network Address: 0:0/0"},
         {"an empty value keeps the setting", {"k", ""}, 13, "(K) Sysop Name: Full SysOp Name"},
-        {"backdrop 6", {"o", "6"}, 17, "(O) BackDrop Screen : 1.SCN"},
-        {"backdrop 01", {"o", "01"}, 17, "(O) BackDrop Screen : 1.SCN"},
         {"backdrop 3", {"O", "3"}, 17, "(O) BackDrop Screen : 3.SCN"},
         {"a comma, then a clean entry",
          {"k", "Joe, Smith", "Joe Smith"},
@@ -141,7 +168,14 @@ TEST(ConfigEditor, EntriesThatAreRefusedOrIgnored) {
          {"n", "40000", "7.5"},
          16,
          "(N) Lockout TWITed users for : 7.5 days"},
-        {"days of letters only", {"n", "many"}, 16, "(N) Lockout TWITed users for : 0 days"},
+        {"days of letters, then nothing",
+         {"n", "many", ""},
+         16,
+         "(N) Lockout TWITed users for : 14 days"},
+        {"a route of one word, then a good one",
+         {"b", "garbage", "1:234/1"},
+         4,
+         "(B) Route To Address: 1:234/1"},
         {"lower-case path kept as typed",
          {"c", "/srv/bbs/wall"},
          5,
@@ -160,14 +194,75 @@ TEST(ConfigEditor, EntriesThatAreRefusedOrIgnored) {
 }
 
 TEST(ConfigEditor, ARefusedEntryIsAskedForAgainWithTheReason) {
-    ToolScreen run;
-    EXPECT_FALSE(run.Run(Lines({"k", "Joe, Smith"}), RunConfigEditor));
-    const test::VtScreen& s = run.screen();
-    EXPECT_EQ(s.Row(22), "Full Sysop Name : ?") << s.Dump();
-    EXPECT_EQ(s.Foreground(22, 1), 10);
-    EXPECT_EQ(s.Foreground(22, 19), 11);
-    EXPECT_NE(s.Row(23).find("Commas"), std::string::npos) << s.Dump();
-    EXPECT_EQ(s.Row(13), "(K) Sysop Name: Full SysOp Name");
+    const std::string address = "Type the address as zone:net/node, e.g. 2:250/160.";
+    const std::string days = "Type the days as a number from 0 to 32767.";
+    const std::string backdrop = "Type a backdrop number from 1 to 5.";
+    struct Case {
+        const char* letter;
+        const char* entry;
+        const char* prompt;
+        int prompt_end;
+        std::string hint;
+        int row;
+        const char* unchanged;
+    } const cases[] = {
+        {"k", "Joe, Smith", "Full Sysop Name : ?", 19,
+         "Commas cannot be stored: type it again without them.", 13,
+         "(K) Sysop Name: Full SysOp Name"},
+        {"a", "garbage", "Your Network Address :  ?", 25, address, 3,
+         "(A) Your Network Address: 0:0/0"},
+        {"b", "garbage", "Route to Address : ?", 20, address, 4, "(B) Route To Address: 0:0/0"},
+        {"b", "1:234", "Route to Address : ?", 20, address, 4, "(B) Route To Address: 0:0/0"},
+        {"n", "abc", "Days to Lockout User : ?", 24, days, 16,
+         "(N) Lockout TWITed users for : 14 days"},
+        {"n", "7days", "Days to Lockout User : ?", 24, days, 16,
+         "(N) Lockout TWITed users for : 14 days"},
+        {"n", "-3", "Days to Lockout User : ?", 24, days, 16,
+         "(N) Lockout TWITed users for : 14 days"},
+        {"n", "32767.5", "Days to Lockout User : ?", 24, days, 16,
+         "(N) Lockout TWITed users for : 14 days"},
+        {"o", "9", "BackDrop Screen Number to Use [1 - 5]: ?", 40, backdrop, 17,
+         "(O) BackDrop Screen : 1.SCN"},
+        {"o", "01", "BackDrop Screen Number to Use [1 - 5]: ?", 40, backdrop, 17,
+         "(O) BackDrop Screen : 1.SCN"},
+    };
+    for (const Case& c : cases) {
+        ToolScreen run;
+        EXPECT_FALSE(run.Run(Lines({c.letter, c.entry}), RunConfigEditor));
+        const test::VtScreen& s = run.screen();
+        EXPECT_EQ(s.Row(22), c.prompt) << c.entry << "\n" << s.Dump();
+        EXPECT_EQ(s.Foreground(22, 1), 10);
+        EXPECT_EQ(s.Foreground(22, c.prompt_end), 11);
+        EXPECT_EQ(s.Row(23), c.hint) << c.entry;
+        EXPECT_EQ(s.Foreground(23, 1), 12);
+        EXPECT_EQ(s.Row(c.row), c.unchanged) << c.entry;
+    }
+}
+
+TEST(ConfigEditor, ADirectoryNotMadeYetIsStoredWithANote) {
+    struct Case {
+        const char* letter;
+        std::string entry;
+        int row;
+        const char* label;
+        bool note;
+    } const cases[] = {
+        {"f", "/no/such/netmail", 8, "(F) *.MSG Path: ", true},
+        {"g", "inbound", 9, "(G) File Path: ", true},
+        {"d", "ibbs", 6, "(D) IBBS Path: ", false},  // beside the wall: there
+        {"h", "/", 10, "(H) Logs Path: ", false},
+    };
+    for (const Case& c : cases) {
+        Wall run;
+        EXPECT_FALSE(run.Run(Lines({c.letter, c.entry}), RunConfigEditor));
+        const test::VtScreen& s = run.screen();
+        EXPECT_EQ(s.Row(c.row), c.label + c.entry) << s.Dump();
+        EXPECT_EQ(
+            s.Row(23),
+            c.note ? "No directory " + c.entry + " yet: make it before the programs run." : "")
+            << c.entry;
+        EXPECT_EQ(s.Row(22), "Option:?");
+    }
 }
 
 TEST(ConfigEditor, ValuePromptsAtTheirColumns) {
@@ -202,18 +297,18 @@ TEST(ConfigEditor, ValuePromptsAtTheirColumns) {
 }
 
 TEST(ConfigEditor, DefaultsSaveByteForByte) {
-    ToolScreen run;
-    // The default IBBS path names no directory here: MURALIX.CFG is written, and the
-    // failed MXL-IBBS.CFG comes back to the menu as a failure naming the file.
-    EXPECT_THROW(run.Run(Lines({"q"}), RunConfigEditor), FileError);
+    Wall run;
+    EXPECT_TRUE(run.Run(Lines({"q"}) + " ", RunConfigEditor));
+    const std::string wall = run.wall().path();
     std::string expected =
-        Field("0:0/0", 35) + Field("0:0/0", 35) + Field("C:\\XL", 60) + Field("C:\\XL\\IBBS", 60) +
-        Field("C:\\XL\\DATA", 60) + Field("C:\\FD\\NETMAIL", 60) + Field("C:\\FD\\FILE", 60) +
-        Field("C:\\XL\\LOG", 60) + std::string(3, '\0') + Int16(0) + Int16(0) + Int16(0) +
+        Field("0:0/0", 35) + Field("0:0/0", 35) + Field(wall, 60) + Field(wall + "/ibbs", 60) +
+        Field(wall + "/data", 60) + Field(wall + "/netmail", 60) + Field(wall + "/inbound", 60) +
+        Field(wall + "/logs", 60) + std::string(3, '\0') + Int16(0) + Int16(0) + Int16(0) +
         Field("Full SysOp Name", 33) + Int16(14) + Field("BBS Name", 34) + std::string(1, '\0') +
         Int16(1) + std::string(1, '\0');
     ASSERT_EQ(expected.size(), 512u);
-    EXPECT_EQ(run.wall().Read("MURALIX.CFG"), expected);
+    EXPECT_EQ(run.Saved(), expected);
+    EXPECT_EQ(run.SavedIbbs(), expected);
 }
 
 TEST(ConfigEditor, AMissingIbbsDirectoryIsNamedInTheFailure) {
@@ -233,7 +328,8 @@ TEST(ConfigEditor, SaveWritesBothFilesWithTheOwnNumbers) {
     const std::string long_address(36, '9');
     const std::string long_path = "/" + std::string(60, 'd');
     EXPECT_TRUE(run.Run(Lines({"a", "1:234/56", "d", run.ibbs, "e", long_path, "k", "sam sysop",
-                               "n", "7.5", "m", "q"}),
+                               "n", "7.5", "m", "q"}) +
+                            " ",
                         RunConfigEditor));
     std::string saved = run.Saved();
     ASSERT_EQ(saved.size(), 512u);
@@ -247,7 +343,7 @@ TEST(ConfigEditor, SaveWritesBothFilesWithTheOwnNumbers) {
     EXPECT_EQ(saved[508], 5);
 
     // A second visit loads what was saved; the point of an address rounds away.
-    EXPECT_TRUE(run.Run(Lines({"a", "2:250/160.1", "n", "6.5", "q"}), RunConfigEditor));
+    EXPECT_TRUE(run.Run(Lines({"a", "2:250/160.1", "n", "6.5", "q"}) + " ", RunConfigEditor));
     saved = run.Saved();
     EXPECT_EQ(run.SavedIbbs(), saved);
     EXPECT_EQ(saved.substr(433, 6), Int16(2) + Int16(250) + Int16(160));
@@ -255,13 +351,22 @@ TEST(ConfigEditor, SaveWritesBothFilesWithTheOwnNumbers) {
     EXPECT_EQ(saved.substr(439, 33), Field("sam sysop", 33));
 }
 
-TEST(ConfigEditor, ASaveGoesStraightBackToTheMenu) {
+TEST(ConfigEditor, ASaveSaysWhereBothFilesWentThenTheMenuComesBack) {
     Wall run;
     EXPECT_FALSE(run.Run("c" + Lines({"d", run.ibbs, "q"}), RunMainMenu));
+    std::string shown = run.screen().Dump();
+    std::erase(shown, '\n');  // the line may wrap at column 80
+    EXPECT_NE(
+        shown.find("Saved " + run.Path("MURALIX.CFG") + " and " + run.ibbs + "/MXL-IBBS.CFG."),
+        std::string::npos)
+        << run.screen().Dump();
+    EXPECT_NE(shown.find("Press Any Key to Exit"), std::string::npos);
+
+    EXPECT_FALSE(run.Run("c" + Lines({"q"}) + " ", RunMainMenu));
     const test::VtScreen& s = run.screen();
     EXPECT_EQ(s.Row(1), "MURALIX Setup Utility v1.1.0") << s.Dump();
     EXPECT_EQ(s.Row(12), "Option:");
-    for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.Row(row), "") << "no message, row " << row;
+    for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.Row(row), "") << "row " << row;
     EXPECT_EQ(run.SavedIbbs(), run.Saved());
 
     // The next visit starts from the file, not from the abandoned edit.
@@ -282,7 +387,7 @@ TEST(ConfigEditor, AHandMadeFileKeepsItsReservedByteAndOddFlags) {
     EXPECT_EQ(run.screen().Row(18), "(P) MultiLine Grafitti [Toggle]: NO") << "3 is not 5";
     EXPECT_EQ(run.screen().Row(6), "(D) IBBS Path: " + run.ibbs);
 
-    EXPECT_TRUE(run.Run(Lines({"p", "q"}), RunConfigEditor));
+    EXPECT_TRUE(run.Run(Lines({"p", "q"}) + " ", RunConfigEditor));
     std::string saved = run.Saved();
     EXPECT_EQ(static_cast<unsigned char>(saved[431]), 0x77);
     EXPECT_EQ(saved[511], 3) << "a flag the editor cannot toggle stays as it was";

@@ -150,10 +150,14 @@ TEST(MxUtils, HelpAndVersion) {
 TEST(MxUtils, ASaveWritesBothConfigurationFilesAlike) {
     test::TempDir wall;
     std::filesystem::create_directory(wall / "ibbs");
+    const std::string here = std::filesystem::canonical(wall.path()).string();
     Utility utility(wall.path());
     ASSERT_TRUE(utility.WaitFor("(Q) Quit Setup"));
     utility.Type("c");
     ASSERT_TRUE(utility.WaitFor("MURALIX IBBS Configuration."));
+    // A first run offers the layout under the directory it was started in.
+    EXPECT_EQ(utility.screen().Row(5), "(C) Muralix Path: " + here);
+    EXPECT_EQ(utility.screen().Row(6), "(D) IBBS Path: " + here + "/ibbs");
     utility.Type("a\r");
     ASSERT_TRUE(utility.WaitFor("Your Network Address :  ?"));
     utility.Type("2:250/160\r");
@@ -161,6 +165,14 @@ TEST(MxUtils, ASaveWritesBothConfigurationFilesAlike) {
     utility.Type("d\r");
     ASSERT_TRUE(utility.WaitFor("Full Path to MXL-IBBS"));
     utility.Type(wall / "ibbs" + "\rl\rThe Fish Tank\rq\r");
+    ASSERT_TRUE(utility.WaitFor("Press Any Key to Exit"));
+    std::string shown = utility.screen().Dump();
+    std::erase(shown, '\n');
+    EXPECT_NE(
+        shown.find("Saved " + here + "/MURALIX.CFG and " + (wall / "ibbs") + "/MXL-IBBS.CFG."),
+        std::string::npos)
+        << utility.screen().Dump();
+    utility.Type(" ");
     ASSERT_TRUE(utility.WaitFor("(R) RESET all MURALIX files"));
     utility.Type("Q");
     EXPECT_EQ(utility.Finish(), 0);

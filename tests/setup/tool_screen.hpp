@@ -13,6 +13,7 @@
 #include "common/console.hpp"
 #include "setup/keyboard.hpp"
 #include "setup/tools.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/vt_screen.hpp"
 

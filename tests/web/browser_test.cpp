@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/clock.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/web/web_wall.hpp"
 #include "web/site.hpp"
 

@@ -11,6 +11,7 @@
 #include "common/clock.hpp"
 #include "common/config.hpp"
 #include "common/errors.hpp"
+#include "tests/support/fixed_clock.hpp"
 #include "tests/web/web_wall.hpp"
 #include "web/escape.hpp"
 #include "web/wall_page.hpp"
