@@ -19,6 +19,8 @@ inline constexpr std::string_view kUserPackName = "PLAYER.PAK";
 inline constexpr std::string_view kQuoteDatabaseName = "MURALIX.DAT";
 inline constexpr std::string_view kQuotePackName = "MURALIX.PAK";
 inline constexpr std::string_view kExportName = "MURALIX.EXP";
+// The export file moved aside by the inter-BBS processor while its records are sent.
+inline constexpr std::string_view kHeldExportName = "MXL-IBBS.EXP";
 inline constexpr std::string_view kCountdownName = "MX-MAINT.TWC";
 inline constexpr std::string_view kCountdownScratchName = "MX-MAINT.TMP";
 // The user phase's decision for the twitted users, kept until the run is complete.

@@ -127,7 +127,7 @@ ConfigRecord IbbsConfig(bool coordinator) {
 
 FuzzIbbsRun::FuzzIbbsRun(bool coordinator)
     : log(FuzzWall() / kIbbsLogName, clock),
-      run(IbbsConfig(coordinator), clock, log, screen, step_code) {}
+      run(IbbsConfig(coordinator), clock, log, screen, step) {}
 
 std::string FuzzNodeList() {
     std::string bytes;

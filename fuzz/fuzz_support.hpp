@@ -97,7 +97,7 @@ struct FuzzIbbsRun {
     FixedClock clock{FuzzToday()};
     ibbs::IbbsLog log;
     ibbs::StatusScreen screen{console.console};
-    std::string step_code = "ERROR:001";
+    ibbs::JobStep step = ibbs::JobStep::kStartUp;
     ibbs::RunContext run;
 };
 

@@ -50,7 +50,7 @@ void RunCoordinatorInbound(RunContext& run) {
         for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
             std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
             if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
-                run.Step("ERROR:010");
+                run.Step(JobStep::kCoordinatorAutoTwit);
                 AutoTwit(run, QuoteRecord::Decode(bytes));
             }
             if (removed.Matches(bytes)) {
@@ -109,10 +109,8 @@ std::vector<Target> Targets(const RunContext& run, const std::vector<NodeRecord>
         for (const Target& t : targets) listed = listed || t.node == node.node;
         if (listed) continue;  // one packet per node number: a second entry adds nothing
         const Destination to = NodeDestination(node);
-        PrepareMessage(
-            run,
-            AttachablePath(run.config.data_path, PacketName(PacketKind::kWallToBoard, node.node)),
-            to);
+        run.netmail.Prepare(run.SentPacketPath(PacketName(PacketKind::kWallToBoard, node.node)),
+                            to);
         targets.push_back(Target{node.node, to});
     }
     return targets;
@@ -236,7 +234,8 @@ void SendToBoards(RunContext& run, const std::vector<Target>& targets, const Que
 void RunCoordinatorOutbound(RunContext& run) {
     LogStart(run, "XL_IBBS", " CO-ORDINATOR OUTBOUND ");
     run.screen.Mode(" CO-ORDINATOR OUTBOUND ", 28);
-    run.netmail.Scan();
+    // The run scanned the netmail directory before this job; a second scan here would
+    // find the same number.
     const std::vector<Target> targets = Targets(run, ReadNodeList(run));
     // Removals first: a board takes them in before the quotes of the same round.
     SendToBoards(run, targets,

@@ -14,10 +14,8 @@ void SendToEveryBoard(RunContext& run, PacketKind kind, const std::vector<NodeRe
                       const std::string& scratch, std::size_t record_length) {
     for (const NodeRecord& node : nodes) {
         if (node.node == run.config.own_node) continue;
-        const std::string packet =
-            AttachablePath(run.config.data_path, PacketName(kind, node.node));
-        const Destination to = NodeDestination(node);
-        const PreparedMessage message = PrepareMessage(run, packet, to);
+        const std::string packet = run.SentPacketPath(PacketName(kind, node.node));
+        const PreparedMessage message = run.netmail.Prepare(packet, NodeDestination(node));
         ReplaceWithBytes(packet, ReadWholeRecords(scratch, record_length));
         PostMessage(run, message);
     }

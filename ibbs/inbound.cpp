@@ -14,16 +14,16 @@ namespace mx::ibbs {
 namespace {
 
 void InstallNodeList(RunContext& run, const std::string& packet) {
-    run.Step("ERROR:003");
+    run.Step(JobStep::kExportOrNodeListTest);
     if (!ReceivedPacketPresent(packet, 2)) return;
-    run.Step("ERROR:004");
+    run.Step(JobStep::kSendOrNodeListInstall);
     // A copy when the inbound directory is on another file system, then one rename in
     // the IBBS directory: the board is never without a node list.
     ReplaceFile(packet, FilePath(run.config.ibbs_path, kNodeListName));
 }
 
 void MergeWallPacket(RunContext& run, const std::string& packet, const RemovalSet& removed) {
-    run.Step("ERROR:005");
+    run.Step(JobStep::kWallPacketTest);
     if (!ReceivedPacketPresent(packet, 2)) return;
     const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
     run.screen.Show(kNewCount, CountText(FileSize(packet), QuoteRecord::kSize));
@@ -33,10 +33,10 @@ void MergeWallPacket(RunContext& run, const std::string& packet, const RemovalSe
     for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
         std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
         if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
-            run.Step("ERROR:006");
+            run.Step(JobStep::kAutoTwit);
             AutoTwit(run, QuoteRecord::Decode(bytes));
         }
-        run.Step("ERROR:007");
+        run.Step(JobStep::kWallMerge);
         if (removed.Matches(bytes)) {
             ++skipped_removed;  // taken off every wall before it came here
             continue;
@@ -59,7 +59,7 @@ void MergeWallPacket(RunContext& run, const std::string& packet, const RemovalSe
 }
 
 void MergeLockoutPacket(RunContext& run, const std::string& packet) {
-    run.Step("ERROR:030");
+    run.Step(JobStep::kLockoutPacketTest);
     const std::string journal = run.LocalFile(kLockoutJournalName);
     const JobJournal stopped = JobJournal::Read(journal);
     const bool again = stopped.step == "lockout";
@@ -67,7 +67,7 @@ void MergeLockoutPacket(RunContext& run, const std::string& packet) {
         if (again) DeleteFile(journal);  // merged and removed before the stop
         return;
     }
-    run.Step("ERROR:031");
+    run.Step(JobStep::kLockoutMerge);
     const std::string records = ReadWholeRecords(packet, LockoutRecord::kSize);
     std::string lines;
     for (std::size_t at = 0; at < records.size(); at += LockoutRecord::kSize) {

@@ -37,8 +37,9 @@ constexpr std::string_view kHelp =
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 1) {
-        if (auto status = mx::AnswerStandardOption(arguments[0], "mxl-ibbs", kHelp,
-                                                   "1.0.2 (Muralix " MURALIX_VERSION ")")) {
+        if (auto status =
+                mx::AnswerStandardOption(arguments[0], "mxl-ibbs", kHelp,
+                                         MXL_IBBS_VERSION " (Muralix " MURALIX_VERSION ")")) {
             return *status;
         }
     }

@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <filesystem>
+#include <optional>
 
 #include "common/address.hpp"
 #include "common/errors.hpp"
+#include "common/files.hpp"
 #include "common/text.hpp"
 #include "ibbs/job_error.hpp"
-#include "ibbs/run_context.hpp"
+#include "ibbs/status_screen.hpp"
 
 namespace mx::ibbs {
 
@@ -34,8 +35,26 @@ std::uint16_t HeaderValue(long value, std::string_view what) {
     return static_cast<std::uint16_t>(value);
 }
 
+// The TID line names the version by its digits alone: "102" for 1.0.2.
+std::string VersionDigits() {
+    std::string digits;
+    for (char c : kVersion) {
+        if (c != '.') digits += c;
+    }
+    return digits;
+}
+
 bool IsMessageName(std::string_view name) {
     return name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".MSG";
+}
+
+// True for a regular file (a link is followed, as an open would); the listing's own
+// type saves a stat where it knows.
+bool IsRegularFile(const std::string& path, unsigned char listed_type) {
+    if (listed_type == DT_REG) return true;
+    if (listed_type != DT_LNK && listed_type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Calls visit(path, name) for every regular file of the directory named *.MSG in any
@@ -50,10 +69,7 @@ void ForEachMessage(const std::string& directory, Visit visit) {
             std::string_view name = entry->d_name;
             if (IsMessageName(name)) {
                 std::string path = directory + "/" + std::string(name);
-                struct stat st {};
-                if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-                    if (!visit(path, name)) break;
-                }
+                if (IsRegularFile(path, entry->d_type)) visit(std::move(path), name);
             }
             errno = 0;
         }
@@ -65,10 +81,23 @@ void ForEachMessage(const std::string& directory, Visit visit) {
     ::closedir(handle);
 }
 
-bool SamePacket(const std::string& subject, const std::string& packet_path) {
-    if (subject == packet_path) return true;
-    std::error_code error;
-    return std::filesystem::equivalent(subject, packet_path, error) && !error;
+// The message's header, or nothing when it is gone or shorter than a header (the
+// tosser may remove it while we look).
+std::optional<NetmailHeader> ReadHeader(const std::string& path) {
+    // Non-blocking: a pipe put in a message's place must not hold the run.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::string bytes(NetmailHeader::kSize, '\0');
+    ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(bytes.size())) return std::nullopt;
+    return NetmailHeader::Decode(bytes);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FileOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>{st.st_dev, st.st_ino};
 }
 
 }  // namespace
@@ -120,59 +149,73 @@ std::string BuildMessage(const Destination& to, const Origin& from, std::string_
     for (const std::string& line : {"\x01IBBS: " + addresses, "\x01INTL " + addresses,
                                     std::string("\x01"
                                                 "FLAGS KFS DIR"),
-                                    std::string("\x01TID: MXL-IBBS 102")}) {
+                                    "\x01TID: MXL-IBBS " + VersionDigits()}) {
         bytes += line;
         bytes += kLineEnd;
     }
     return bytes;
 }
 
-long long HighestMessageNumber(const std::string& directory) {
-    long long highest = 0;
-    ForEachMessage(directory, [&](const std::string&, std::string_view name) {
-        double value = std::nearbyint(ReadDecimal(name));  // halves to the even neighbour
-        if (value > static_cast<double>(highest) && value < 1e15) {
-            highest = static_cast<long long>(value);
-        }
-        return true;
-    });
-    return highest;
-}
-
-bool AttachPending(const std::string& directory, const std::string& packet_path) {
-    bool pending = false;
-    ForEachMessage(directory, [&](const std::string& path, std::string_view) {
-        if (FileSize(path) < NetmailHeader::kSize) return true;
-        // A message the tosser removes while we look is no longer pending.
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return true;
-        std::string bytes(NetmailHeader::kSize, '\0');
-        ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
-        ::close(fd);
-        if (got != static_cast<ssize_t>(bytes.size())) return true;
-        NetmailHeader h = NetmailHeader::Decode(bytes);
-        if ((h.attributes & NetmailHeader::kFileAttached) != 0 &&
-            (h.attributes & NetmailHeader::kSent) == 0 && SamePacket(h.subject, packet_path)) {
-            pending = true;
-            return false;
-        }
-        return true;
-    });
-    return pending;
-}
-
-bool CopyAwaitsMailer(const std::string& directory, std::string_view packet_name) {
-    struct stat st {};
-    const std::string path = directory + "/" + std::string(packet_name);
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+NetmailWriter::NetmailWriter(const ConfigRecord& config, const Clock& clock, IbbsLog& log)
+    : directory_(TrimRight(config.netmail_path)), clock_(clock), log_(log) {
+    origin_.address = TrimRight(config.own_address);
+    origin_.zone = config.own_zone;
+    origin_.net = config.own_net;
+    origin_.node = config.own_node;
+    origin_.crash = FlagIsOn(config.attach_flag);
 }
 
 void NetmailWriter::Scan() {
-    highest_ = std::max(highest_, HighestMessageNumber(directory_));
+    listed_.clear();
+    waiting_subjects_.clear();
+    waiting_files_.clear();
+    headers_read_ = false;
+    ForEachMessage(directory_, [&](std::string path, std::string_view name) {
+        double value = std::nearbyint(ReadDecimal(name));  // halves to the even neighbour
+        if (value > static_cast<double>(highest_) && value < 1e15) {
+            highest_ = static_cast<long long>(value);
+        }
+        listed_.push_back(std::move(path));
+    });
     counter_ = highest_ + 1;
 }
 
-std::string NetmailWriter::Post(std::string_view bytes) {
+void NetmailWriter::RememberWaiting(const std::string& subject) {
+    waiting_subjects_.insert(subject);
+    if (auto file = FileOf(subject)) waiting_files_.insert(*file);
+}
+
+void NetmailWriter::ReadWaitingAttachments() {
+    for (const std::string& path : listed_) {
+        std::optional<NetmailHeader> h = ReadHeader(path);
+        if (h && (h->attributes & NetmailHeader::kFileAttached) != 0 &&
+            (h->attributes & NetmailHeader::kSent) == 0) {
+            RememberWaiting(h->subject);
+        }
+    }
+    listed_.clear();
+    headers_read_ = true;
+}
+
+bool NetmailWriter::AttachPending(const std::string& packet_path) {
+    if (!headers_read_) ReadWaitingAttachments();
+    if (waiting_subjects_.count(packet_path) != 0) return true;
+    auto file = FileOf(packet_path);
+    return file && waiting_files_.count(*file) != 0;
+}
+
+bool NetmailWriter::CopyAwaitsMailer(std::string_view packet_name) const {
+    struct stat st {};
+    const std::string path = directory_ + "/" + std::string(packet_name);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+PreparedMessage NetmailWriter::Prepare(const std::string& packet_path,
+                                       const Destination& to) const {
+    return PreparedMessage{to, packet_path, BuildMessage(to, origin_, packet_path, clock_.Now())};
+}
+
+std::string NetmailWriter::Post(const PreparedMessage& message) {
     // Written whole under a name the mailer ignores, then given its number in one step
     // that never takes a number another program has taken since the scan: a mailer
     // never sees a message without its text, however the run ends.
@@ -180,31 +223,23 @@ std::string NetmailWriter::Post(std::string_view bytes) {
     {
         RecordFile scratch(temporary, 1, RecordFile::Mode::kScratch);
         scratch.Truncate(0);
-        scratch.WriteMany(1, bytes);
+        scratch.WriteMany(1, message.bytes);
         scratch.Close();
     }
+    std::string name;
     for (;;) {
         ++counter_;
-        std::string name = std::to_string(counter_) + ".msg";
-        if (RenameNoReplace(temporary, directory_ + "/" + name)) return name;
+        name = std::to_string(counter_) + ".msg";
+        if (RenameNoReplace(temporary, directory_ + "/" + name)) break;
     }
-}
-
-PreparedMessage PrepareMessage(const RunContext& run, const std::string& packet_path,
-                               const Destination& to) {
-    Origin from;
-    from.address = run.own_address;
-    from.zone = run.config.own_zone;
-    from.net = run.config.own_net;
-    from.node = run.config.own_node;
-    from.crash = FlagIsOn(run.config.attach_flag);
-    return PreparedMessage{to, BuildMessage(to, from, packet_path, run.clock.Now())};
-}
-
-void PostMessage(RunContext& run, const PreparedMessage& message) {
-    std::string name = run.netmail.Post(message.bytes);
-    run.log.Line("Packet to Node " + message.to.text + ", attached to " + name);
-    run.screen.Show(kDestination, message.to.text);
+    // It waits for the tosser like those of the scan: a later test of its packet sees it.
+    if (headers_read_) {
+        RememberWaiting(message.packet);
+    } else {
+        listed_.push_back(directory_ + "/" + name);
+    }
+    log_.Line("Packet to Node " + message.to.text + ", attached to " + name);
+    return name;
 }
 
 }  // namespace mx::ibbs

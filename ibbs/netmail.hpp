@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "common/records.hpp"
+#include "ibbs/ibbs_log.hpp"
 
 namespace mx::ibbs {
-
-struct RunContext;
 
 // Where a message goes, as numbers for the header and as text for the kludge lines.
 struct Destination {
@@ -43,51 +46,70 @@ std::string MessageDate(const DateTime& when);
 std::string BuildMessage(const Destination& to, const Origin& from, std::string_view subject,
                          const DateTime& when);
 
-// The highest number among the directory's *.MSG files (any letter case; the number
-// is the decimal value at the start of the name, rounded); 0 when there is none.
-long long HighestMessageNumber(const std::string& directory);
-
-// True when a message in the directory attaches packet_path and has not been sent or
-// exported yet (file-attach bit set, SENT bit clear): the packet is still pending.
-bool AttachPending(const std::string& directory, const std::string& packet_path);
-
-// True when a file of the packet's name waits in the netmail directory: the copy a
-// tosser spooling there (its packet directory set to the netmail directory) took of an
-// earlier packet and the mailer has not sent yet. The next copy of that name would
-// overwrite it, so the packet is still pending.
-bool CopyAwaitsMailer(const std::string& directory, std::string_view packet_name);
+// A message prepared before its packet is written, so a message that cannot be
+// written stops the job before any file changes.
+struct PreparedMessage {
+    Destination to;
+    std::string packet;  // the path its subject attaches
+    std::string bytes;
+};
 
 // A message is written under this name in the netmail directory before it takes its
 // number.
 inline constexpr std::string_view kMessageScratchName = "MXL-MSG.NEW";
 
+// The board's netmail directory as one job sees it: one listing gives the next message
+// number, and the headers of the messages listed are read once, at the first pending
+// test, so a job's cost grows with its packets plus the messages, not their product.
 class NetmailWriter {
   public:
-    explicit NetmailWriter(std::string directory) : directory_(std::move(directory)) {}
+    // The directory (netmail_path) and the origin (own address and numbers, attach_flag)
+    // come from config; the clock dates the messages and log records them.
+    NetmailWriter(const ConfigRecord& config, const Clock& clock, IbbsLog& log);
     const std::string& directory() const { return directory_; }
 
-    // Sets the counter to the highest number in the directory (or of an earlier scan
-    // of this run, when higher) plus 1.
+    // Lists the directory: the counter becomes the highest number among its *.MSG
+    // files (any letter case; the number is the decimal value at the start of the name,
+    // rounded), or of an earlier scan of this run when higher, plus 1.
     void Scan();
-    // Writes bytes as the next message, "N.msg" with N the counter plus 1 (a number
-    // taken meanwhile is skipped); returns the file name.
-    std::string Post(std::string_view bytes);
+
+    // True when a message of the scan, or one this run wrote since, attaches
+    // packet_path (the same path, or another name of the same file) and has not been
+    // sent or exported yet (file-attach bit set, SENT bit clear): the packet is still
+    // pending. A message that is gone or short when its header is read is not.
+    bool AttachPending(const std::string& packet_path);
+
+    // True when a file of the packet's name waits in the directory: the copy a tosser
+    // spooling there (its packet directory set to the netmail directory) took of an
+    // earlier packet and the mailer has not sent yet. The next copy of that name would
+    // overwrite it, so the packet is still pending.
+    bool CopyAwaitsMailer(std::string_view packet_name) const;
+
+    // The message attaching packet_path for to, dated now. A number the header cannot
+    // hold throws JobError.
+    PreparedMessage Prepare(const std::string& packet_path, const Destination& to) const;
+
+    // Writes it as the next message, "N.msg" with N the counter plus 1 (a number taken
+    // meanwhile is skipped), and logs "Packet to Node ..., attached to N.msg"; returns
+    // the file name.
+    std::string Post(const PreparedMessage& message);
 
   private:
+    void ReadWaitingAttachments();
+    void RememberWaiting(const std::string& subject);
+
     std::string directory_;
+    Origin origin_;
+    const Clock& clock_;
+    IbbsLog& log_;
     long long highest_ = 0;
     long long counter_ = 0;
+    std::vector<std::string> listed_;  // the scan's messages, headers not read yet
+    bool headers_read_ = false;
+    // Subjects of the messages that still wait to carry their file, as written and as
+    // the files they name (device, inode).
+    std::unordered_set<std::string> waiting_subjects_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> waiting_files_;
 };
-
-// A message prepared before its packet is written, so a message that cannot be
-// written stops the job before any file changes.
-struct PreparedMessage {
-    Destination to;
-    std::string bytes;
-};
-PreparedMessage PrepareMessage(const RunContext& run, const std::string& packet_path,
-                               const Destination& to);
-// Writes it, logs "Packet to Node ..., attached to N.msg" and shows the destination.
-void PostMessage(RunContext& run, const PreparedMessage& message);
 
 }  // namespace mx::ibbs

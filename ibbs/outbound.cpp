@@ -1,7 +1,6 @@
 #include "ibbs/outbound.hpp"
 
 #include "common/wall_files.hpp"
-#include "ibbs/coordinator.hpp"
 #include "ibbs/journal.hpp"
 #include "ibbs/removals.hpp"
 
@@ -11,13 +10,12 @@ void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destina
                     const std::string& collection_path, const PrefixJournal& journal_prefix,
                     std::optional<std::uint64_t> recovered_prefix) {
     const std::string name = PacketName(kind, number);
-    const std::string packet = AttachablePath(run.config.data_path, name);
-    const PreparedMessage message = PrepareMessage(run, packet, to);
+    const std::string packet = run.SentPacketPath(name);
+    const PreparedMessage message = run.netmail.Prepare(packet, to);
     const bool exists = FileExists(packet);
-    const bool message_waits = exists && AttachPending(run.netmail.directory(), packet);
+    const bool message_waits = exists && run.netmail.AttachPending(packet);
     // The tosser's copy not yet sent is overwritten by the next copy: still pending too.
-    const bool pending =
-        message_waits || (exists && CopyAwaitsMailer(run.netmail.directory(), name));
+    const bool pending = message_waits || (exists && run.netmail.CopyAwaitsMailer(name));
     std::uint64_t prefix = 0;
     if (recovered_prefix) {
         prefix = *recovered_prefix;
@@ -63,7 +61,7 @@ void Gather(const std::string& held, const std::string& collection, std::uint64_
 }  // namespace
 
 void SendQueue(RunContext& run, const OutboundQueue& names) {
-    run.Step("ERROR:003");
+    run.Step(JobStep::kExportOrNodeListTest);
     const std::string export_path = run.WallFile(names.queue);
     const std::string held = run.WallFile(names.held);
     const std::string collection = run.LocalFile(names.collection);
@@ -73,17 +71,17 @@ void SendQueue(RunContext& run, const OutboundQueue& names) {
     // A run that stopped part way left its journal: finish what it was doing first.
     JobJournal stopped = JobJournal::Read(journal);
     if (stopped.step == "send") {
-        run.Step("ERROR:004");
+        run.Step(JobStep::kSendOrNodeListInstall);
         if (FileExists(collection)) {
             SendCollection(run, kind, collection, journal, stopped.Value(0));
         } else {
             DeleteFile(journal);  // it was sent and removed
         }
     } else if (stopped.step == "gather" && FileExists(held)) {
-        run.Step("ERROR:004");
+        run.Step(JobStep::kSendOrNodeListInstall);
         Gather(held, collection, stopped.Value(0));
     }
-    run.Step("ERROR:003");
+    run.Step(JobStep::kExportOrNodeListTest);
     const bool gathered_before = stopped.step == "gather" && FileExists(collection);
 
     RecordFile exports(export_path, QuoteRecord::kSize);
@@ -94,7 +92,7 @@ void SendQueue(RunContext& run, const OutboundQueue& names) {
     if (count < 1) {
         exports.Close();
         if (gathered_before) {
-            run.Step("ERROR:004");
+            run.Step(JobStep::kSendOrNodeListInstall);
             SendCollection(run, kind, collection, journal);
         } else if (!stopped.step.empty()) {
             DeleteFile(journal);
@@ -105,7 +103,7 @@ void SendQueue(RunContext& run, const OutboundQueue& names) {
         run.screen.Show(kMuralixCount, CountText(exports.Size(), QuoteRecord::kSize));
     }
 
-    run.Step("ERROR:004");
+    run.Step(JobStep::kSendOrNodeListInstall);
     // After the records a failed run left in the collection file: they were never sent.
     // The export file is moved aside in one step, so its records are in it or in the
     // held file, never in both ways at once.
@@ -119,11 +117,6 @@ void SendQueue(RunContext& run, const OutboundQueue& names) {
 }
 
 void RunOutbound(RunContext& run) {
-    run.netmail.Scan();
-    if (run.coordinator) {
-        RunCoordinatorOutbound(run);
-        return;
-    }
     LogStart(run, "MURALIX IBBS", " OUTBOUND ");
     run.screen.Mode(" OUTBOUND ", 34);
     SendQueue(run, kExportQueue);

@@ -15,8 +15,7 @@
 
 namespace mx::ibbs {
 
-// The outbound job; on the co-ordinator it goes on with the co-ordinator outbound job
-// after the message scan.
+// The outbound job of a board, after the message scan.
 void RunOutbound(RunContext& run);
 
 // Fills the wall packet of the kind and number in the data directory from the collection
@@ -30,10 +29,6 @@ using PrefixJournal = std::function<void(std::uint64_t prefix)>;
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
                     const std::string& collection_path, const PrefixJournal& journal_prefix = {},
                     std::optional<std::uint64_t> recovered_prefix = std::nullopt);
-
-// The export file is moved under this name in the wall directory while its records
-// go into the collection file.
-inline constexpr std::string_view kHeldExportName = "MXL-IBBS.EXP";
 
 // A queue of quote records in the wall directory (appended to under its lock) that a
 // board sends to the co-ordinator as one packet: moved aside under the held name,

@@ -37,10 +37,10 @@ void TakeRemovals(RunContext& run) {
     const std::string first =
         run.InboundFile(PacketName(PacketKind::kRemovalToBoard, run.config.own_node));
     for (const std::string& packet : ReceivedPackets(first)) {
-        run.Step("ERROR:005");
+        run.Step(JobStep::kWallPacketTest);
         if (!ReceivedPacketPresent(packet, 2)) continue;
         const std::string removals = ReadWholeRecords(packet, QuoteRecord::kSize);
-        run.Step("ERROR:007");
+        run.Step(JobStep::kWallMerge);
         Apply(run, packet, removals, false);
     }
 }

@@ -52,7 +52,14 @@ void RunJob(Switch which, RunContext& run) {
     switch (which) {
         case Switch::kIbbsOut:
         case Switch::kResetAll:  // sends, as -IBBSOUT does; no reset travels the network
-            RunOutbound(run);
+            // Every outbound job numbers its messages from one scan, made before its
+            // start line.
+            run.netmail.Scan();
+            if (run.coordinator) {
+                RunCoordinatorOutbound(run);
+            } else {
+                RunOutbound(run);
+            }
             return;
         case Switch::kIbbsIn:
             if (run.coordinator) {
@@ -102,7 +109,7 @@ int RunProcessor(std::span<const std::string> arguments, Console& console, const
         return blank ? kJobDone : kUnknownSwitch;
     }
 
-    std::string step_code = "ERROR:001";
+    JobStep step = JobStep::kStartUp;
     std::optional<IbbsLog> log;
     std::optional<StatusScreen> screen;
     try {
@@ -110,7 +117,7 @@ int RunProcessor(std::span<const std::string> arguments, Console& console, const
         log.emplace(IbbsLogPath(config), clock);
         screen.emplace(console);
         screen->Draw();
-        RunContext run(config, clock, *log, *screen, step_code);
+        RunContext run(config, clock, *log, *screen, step);
         RunJob(*which, run);
 
         screen->Settle();
@@ -124,7 +131,7 @@ int RunProcessor(std::span<const std::string> arguments, Console& console, const
         try {
             if (screen) screen->Settle();
             console.ClearScreen();
-            console.PrintLine(step_code + std::string(kFailureText));
+            console.PrintLine(std::string(CodeOf(step)) + std::string(kFailureText));
             console.SetColour(7, 0);
             console.Flush();
         } catch (const std::exception&) {
@@ -135,7 +142,9 @@ int RunProcessor(std::span<const std::string> arguments, Console& console, const
         } catch (const std::exception&) {
         }
         if (options.errors != nullptr) {
-            std::fprintf(options.errors, "mxl-ibbs: %s: %s\n", step_code.c_str(), failure.what());
+            const std::string_view code = CodeOf(step);
+            std::fprintf(options.errors, "mxl-ibbs: %.*s: %s\n", static_cast<int>(code.size()),
+                         code.data(), failure.what());
             std::fflush(options.errors);
         }
         return kJobFailed;

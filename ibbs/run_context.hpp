@@ -1,5 +1,5 @@
 // What every job of a run works with: the configuration and the values taken from it,
-// the clock, the log, the status screen, the netmail writer and the step code that a
+// the clock, the log, the status screen, the netmail writer and the step whose code a
 // failure reports.
 #pragma once
 
@@ -13,13 +13,14 @@
 #include "ibbs/ibbs_log.hpp"
 #include "ibbs/job_error.hpp"
 #include "ibbs/netmail.hpp"
+#include "ibbs/packets.hpp"
 #include "ibbs/status_screen.hpp"
 
 namespace mx::ibbs {
 
 struct RunContext {
     RunContext(const ConfigRecord& record, const Clock& clock, IbbsLog& log, StatusScreen& screen,
-               std::string& step_code)
+               JobStep& step)
         : config(record),
           coordinator(FlagIsOn(record.coordinator_flag)),
           own_address(TrimRight(record.own_address)),
@@ -27,14 +28,18 @@ struct RunContext {
           clock(clock),
           log(log),
           screen(screen),
-          netmail(TrimRight(record.netmail_path)),
-          step_code(step_code) {}
+          netmail(record, clock, log),
+          step(step) {}
 
     // The step a failure from here on is reported with.
-    void Step(std::string_view code) { step_code = std::string(code); }
+    void Step(JobStep now) { step = now; }
 
     std::string WallFile(std::string_view name) const { return FilePath(config.wall_path, name); }
-    std::string DataFile(std::string_view name) const { return FilePath(config.data_path, name); }
+    // A packet this board sends, in the data directory, by the full path its message's
+    // subject names (JobError when the tosser could not carry it).
+    std::string SentPacketPath(std::string_view name) const {
+        return AttachablePath(config.data_path, name);
+    }
     std::string InboundFile(std::string_view name) const {
         return FilePath(config.inbound_path, name);
     }
@@ -49,7 +54,7 @@ struct RunContext {
     IbbsLog& log;
     StatusScreen& screen;
     NetmailWriter netmail;
-    std::string& step_code;
+    JobStep& step;
 };
 
 // The start line of a job: "Starting " + program + " in" + mode + "Mode".
@@ -57,6 +62,12 @@ inline void LogStart(RunContext& run, std::string_view program, std::string_view
     std::string line = "Starting ";
     line.append(program).append(" in").append(mode).append("Mode");
     run.log.Line(line);
+}
+
+// Writes the message (logged by the writer) and shows where it went.
+inline void PostMessage(RunContext& run, const PreparedMessage& message) {
+    run.netmail.Post(message);
+    run.screen.Show(kDestination, message.to.text);
 }
 
 }  // namespace mx::ibbs

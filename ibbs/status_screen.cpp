@@ -29,8 +29,6 @@ std::string TitleBottom() {
     return std::string(12, ' ') + "\xC8" + Repeat(0xCD, 54) + "\xBC";
 }
 
-constexpr std::string_view kVersionText = "MXL-IBBS Version 1.0.2";
-
 }  // namespace
 
 StatusScreen::StatusScreen(Console& console)
@@ -62,7 +60,7 @@ void StatusScreen::Draw() {
     DrawNow(2, 1, kTitleColour, top);
     DrawNow(3, 1, kTitleColour, middle);
     DrawNow(4, 1, kTitleColour, bottom);
-    DrawNow(6, static_cast<int>(41 - kVersionText.size() / 2), kVersionColour, kVersionText);
+    DrawNow(6, static_cast<int>(41 - kVersionLine.size() / 2), kVersionColour, kVersionLine);
     DrawNow(8, 1, kBoxColour, box_top);
     for (int row = 9; row <= 20; ++row) DrawNow(row, 1, kBoxColour, box_side);
     DrawNow(21, 1, kBoxColour, box_bottom);

@@ -14,9 +14,12 @@
 
 namespace mx::ibbs {
 
-inline constexpr std::string_view kVersion = "1.0.2";
+// The processor's own version (MXL_IBBS_VERSION, set in its build), older than the
+// system's: the title, the version line, --version and the netmail's TID line say it.
+inline constexpr std::string_view kVersion = MXL_IBBS_VERSION;
+inline constexpr std::string_view kVersionLine = "MXL-IBBS Version " MXL_IBBS_VERSION;
 inline constexpr std::string_view kTitleLine =
-    "MXL-IBBS Version 1.0.2 - Muralix Inter-BBS Processor";
+    "MXL-IBBS Version " MXL_IBBS_VERSION " - Muralix Inter-BBS Processor";
 
 // Where the jobs put their values (row, column); every value is yellow on black.
 struct Place {

@@ -8,7 +8,8 @@
 
 namespace mx::setup {
 
-inline constexpr std::string_view kVersion = "1.1.0";
+// The system's version, as --version gives it too.
+inline constexpr std::string_view kVersion = MURALIX_VERSION;
 
 // A lettered line as the menu and the editor draw it: "(" and ")" in green around the
 // letter in its colour, then the text in its colour, from column 1 of the row.
