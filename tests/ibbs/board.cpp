@@ -55,4 +55,18 @@ std::vector<std::string> Board::List(std::string_view sub) const {
     return names;
 }
 
+std::vector<std::string> Carry(const Board& from, const Board& hub,
+                               const std::map<int, const Board*>& boards) {
+    std::vector<std::string> carried;
+    for (const std::string& name : from.List("data")) {
+        const Board& to = name.ends_with(".TBI") ? hub : *boards.at(std::stoi(name.substr(3, 5)));
+        std::filesystem::rename(from.File("data", name), to.File("inbound", name));
+        carried.push_back(name);
+    }
+    for (const std::string& name : from.List("netmail")) {
+        std::filesystem::remove(from.File("netmail", name));
+    }
+    return carried;
+}
+
 }  // namespace mx::ibbs::test

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -164,5 +165,11 @@ class Board {
     mx::test::TempDir root;
     ConfigRecord config;
 };
+
+// Stands in for the mailers of a star: every packet in from's data directory moves to
+// the inbound directory it is for (the hub's for *.TBI, else the board its number names),
+// and the messages that announced them are taken as sent. Returns the names carried.
+std::vector<std::string> Carry(const Board& from, const Board& hub,
+                               const std::map<int, const Board*>& boards);
 
 }  // namespace mx::ibbs::test

@@ -20,21 +20,7 @@ class Removal : public ::testing::Test {
         boards = {{1, &hub}, {2, &two}, {3, &three}};
     }
 
-    // Every packet in from's data directory to the inbound directory it is for; the
-    // messages that announced them are taken as sent. Returns the names carried.
-    std::vector<std::string> Carry(const Board& from) {
-        std::vector<std::string> carried;
-        for (const std::string& name : from.List("data")) {
-            const Board& to =
-                name.ends_with(".TBI") ? hub : *boards.at(std::stoi(name.substr(3, 5)));
-            std::filesystem::rename(from.File("data", name), to.File("inbound", name));
-            carried.push_back(name);
-        }
-        for (const std::string& name : from.List("netmail")) {
-            std::filesystem::remove(from.File("netmail", name));
-        }
-        return carried;
-    }
+    std::vector<std::string> Carry(const Board& from) { return test::Carry(from, hub, boards); }
 
     void Run(const Board& board, const char* word,
              const std::string& when = "1999-12-24 03:15:00") {

@@ -23,22 +23,8 @@ class StarNetwork : public ::testing::Test {
         boards[3] = &three;
     }
 
-    // Moves each packet in from's data directory to the inbound directory of the board
-    // its name is for (the hub for *.TBI), and removes the messages (sent, killed).
-    // Returns the packets carried.
-    int Carry(const Board& from) {
-        int carried = 0;
-        for (const std::string& name : from.List("data")) {
-            int number = std::stoi(name.substr(3, 5));
-            const Board& to = name.ends_with(".TBI") ? hub : *boards.at(number);
-            std::filesystem::rename(from.File("data", name), to.File("inbound", name));
-            ++carried;
-        }
-        for (const std::string& name : from.List("netmail")) {
-            std::filesystem::remove(from.File("netmail", name));
-        }
-        return carried;
-    }
+    // Carries from's packets; returns how many.
+    int Carry(const Board& from) { return static_cast<int>(test::Carry(from, hub, boards).size()); }
 
     void Run(const Board& board, const char* word) {
         Outcome run = board.Run({word});

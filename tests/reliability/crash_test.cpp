@@ -105,6 +105,15 @@ int PendingAttachments(const Board& b, const std::string& packet) {
     return n;
 }
 
+// "netmail/1.msg", a message that attaches the packet and has not been sent yet.
+void AttachWaiting(const Board& b, const std::string& packet) {
+    NetmailHeader h;
+    h.subject = b.Path(packet);
+    h.attributes = NetmailHeader::kPrivate | NetmailHeader::kFileAttached |
+                   NetmailHeader::kKillSent | NetmailHeader::kLocal;
+    b.Write("netmail/1.msg", h.Encode());
+}
+
 const std::vector<std::string> kHubPackets = {"data/MXL00002.TBO", "data/MXL00003.TBO",
                                               "data/MXL00004.TBO"};
 
@@ -166,11 +175,7 @@ void AddRemovalOperations(std::vector<Operation>& ops) {
              b.Write("wall/MURALIX.EXP", Bytes(Quotes{Quote("Hub 1")}));
              // Node 3's removals still wait for the mailer: they grow once.
              b.Write("data/MXR00003.TBO", Quote("Waiting").Encode());
-             NetmailHeader h;
-             h.subject = b.Path("data/MXR00003.TBO");
-             h.attributes = NetmailHeader::kPrivate | NetmailHeader::kFileAttached |
-                            NetmailHeader::kKillSent | NetmailHeader::kLocal;
-             b.Write("netmail/1.msg", h.Encode());
+             AttachWaiting(b, "data/MXR00003.TBO");
          },
          "ibbs",
          Ibbs("-IBBSOUT"),
@@ -277,11 +282,7 @@ std::vector<Operation> Operations() {
              // Node 3's packet still waits for the mailer: it grows, and must not grow
              // by the same quotes twice.
              b.Write("data/MXL00003.TBO", Bytes(Quotes{Quote("Waiting 1"), Quote("Waiting 2")}));
-             NetmailHeader h;
-             h.subject = b.Path("data/MXL00003.TBO");
-             h.attributes = NetmailHeader::kPrivate | NetmailHeader::kFileAttached |
-                            NetmailHeader::kKillSent | NetmailHeader::kLocal;
-             b.Write("netmail/1.msg", h.Encode());
+             AttachWaiting(b, "data/MXL00003.TBO");
          },
          "ibbs",
          Ibbs("-IBBSOUT"),
