@@ -1,4 +1,5 @@
-# Entry points: make, make test, make bench, make fuzz, make run, make network-demo, make install PREFIX=...
+# Entry points: make, make test, make bench, make fuzz, make run, make network-demo, make install PREFIX=...,
+# make deb
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -7,12 +8,24 @@ CMAKE_FLAGS ?=
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 120
 
-.PHONY: all build configure test bench fuzz run network-demo install clean deps
+.PHONY: all build configure test bench fuzz run network-demo install deb clean deps
 
 all: build
 
+# Quiet when it works; when it fails, what CMake said and the packages this machine
+# lacks, with the command that installs them.
 configure:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@mkdir -p $(BUILD)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) \
+	    >$(BUILD)/configure.log 2>&1 || { \
+	  grep -E -i -A2 'error|not found|could not find|no package' $(BUILD)/configure.log >&2 || cat $(BUILD)/configure.log >&2; \
+	  missing=$$(bash scripts/install-deps --missing); \
+	  echo "The build cannot be configured (all of CMake's output: $(BUILD)/configure.log)." >&2; \
+	  if [ -n "$$missing" ]; then \
+	    echo "Missing packages: $$missing" >&2; \
+	    echo "Install them with: make deps   (or: sudo apt-get install $$missing)" >&2; \
+	  fi; \
+	  exit 1; }
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -41,6 +54,10 @@ network-demo: deps build
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of what make install puts in place, into $(BUILD)/deb/.
+deb: deps build
+	@cd $(BUILD) && cpack -G DEB -B deb
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) demo

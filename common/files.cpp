@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,12 +114,17 @@ void DeleteFile(const std::string& path) {
 
 namespace {
 
-void CopyFile(const std::string& source, const std::string& target) {
+// How the copy's target is opened: emptied when there, or made new and never reused.
+enum class CopyTarget { kReplace, kNew };
+
+void CopyFile(const std::string& source, const std::string& target,
+              CopyTarget how = CopyTarget::kReplace) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) throw FileError("open", source, errno);
     FaultPoint(FaultStep::kCreate, "create", target);
-    int out =
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    flags |= how == CopyTarget::kNew ? O_EXCL : O_TRUNC;
+    int out = ::open(target.c_str(), flags, kNewFileMode);
     if (out < 0) {
         int e = errno;
         ::close(in);
@@ -145,6 +151,19 @@ void CopyFile(const std::string& source, const std::string& target) {
 }
 
 }  // namespace
+
+void CopyToNewFile(const std::string& source, const std::string& target) {
+    CopyFile(source, target, CopyTarget::kNew);
+}
+
+bool MakeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    int e = errno;
+    struct stat st {};
+    if (e == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    if (e == EEXIST) e = ENOTDIR;
+    throw FileError("make directory", path, e);
+}
 
 void ReplaceFile(const std::string& source, const std::string& target) {
     FaultPoint(FaultStep::kRename, "rename", source);
@@ -403,6 +422,56 @@ void RecordFile::WriteMany(std::size_t n, std::string_view bytes) {
     }
 }
 
+void RecordFile::WriteGathered(std::size_t n, const std::vector<std::string_view>& pieces) {
+    if (n == 0) throw FileError("write record 0 of", path_, EINVAL);
+    std::vector<iovec> parts;
+    parts.reserve(pieces.size());
+    std::size_t total = 0;
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        parts.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+        total += piece.size();
+    }
+    if (total == 0) return;
+    FaultPoint(FaultStep::kWrite, "write", path_);
+    std::uint64_t at = static_cast<std::uint64_t>(n - 1) * length_;
+    const std::uint64_t before = Size();
+    const std::uint64_t end = at + total;
+    static const auto most = static_cast<std::size_t>(::sysconf(_SC_IOV_MAX));
+    std::size_t next = 0;
+    while (next < parts.size()) {
+        const int batch = static_cast<int>(std::min(most, parts.size() - next));
+        ssize_t wrote = ::pwritev(fd_, parts.data() + next, batch, static_cast<off_t>(at));
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            // As in WriteMany: no part record stays at the end after a failure.
+            if (end > before) {
+                if (::ftruncate(fd_, static_cast<off_t>(before)) != 0) {
+                    throw FileError("write", path_, error,
+                                    std::string(std::strerror(error)) +
+                                        ", and a part record stays at its end (" +
+                                        std::strerror(errno) + ")");
+                }
+            }
+            throw FileError("write", path_, error);
+        }
+        at += static_cast<std::uint64_t>(wrote);
+        // Past the pieces written whole; a piece written in part goes on from its rest.
+        auto left = static_cast<std::size_t>(wrote);
+        while (next < parts.size() && left >= parts[next].iov_len) left -= parts[next++].iov_len;
+        if (left > 0) {
+            parts[next].iov_base = static_cast<char*>(parts[next].iov_base) + left;
+            parts[next].iov_len -= left;
+        }
+    }
+}
+
+void RecordFile::StartWriteback() {
+    // Only a hint: where the system cannot start it early, Sync does all the waiting.
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void RecordFile::Truncate(std::uint64_t length) {
     if (length != Size()) FaultPoint(FaultStep::kTruncate, "truncate", path_);
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
@@ -473,23 +542,32 @@ std::size_t RecordsPerBuffer(std::size_t record_length) {
 }
 }  // namespace
 
-RecordView::RecordView(const RecordFile& file, std::size_t count)
-    : length_(file.record_length()), count_(count) {
+RecordView::RecordView(const RecordFile& file, std::size_t first, std::size_t count)
+    : length_(file.record_length()), first_(first), count_(count) {
     if (count == 0 || length_ == 0) return;
+    static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = static_cast<std::uint64_t>(first - 1) * length_;
+    const std::uint64_t aligned = start - start % page;
+    map_size_ = static_cast<std::size_t>(start - aligned) + count * length_;
     // Populated at once: one call maps the pages the page cache holds, where a fault
     // each would cost more than the reading.
-    void* at = ::mmap(nullptr, count * length_, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_, 0);
+    void* at = ::mmap(nullptr, map_size_, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_,
+                      static_cast<off_t>(aligned));
     if (at == MAP_FAILED) throw FileError("map", file.path(), errno);
-    bytes_ = static_cast<const char*>(at);
+    map_ = at;
+    bytes_ = static_cast<const char*>(at) + (start - aligned);
 }
 
 RecordView::~RecordView() {
-    if (bytes_ != nullptr) ::munmap(const_cast<char*>(bytes_), count_ * length_);
+    if (map_ != nullptr) ::munmap(map_, map_size_);
 }
 
 void RecordView::Swap(RecordView& other) noexcept {
+    std::swap(map_, other.map_);
+    std::swap(map_size_, other.map_size_);
     std::swap(bytes_, other.bytes_);
     std::swap(length_, other.length_);
+    std::swap(first_, other.first_);
     std::swap(count_, other.count_);
 }
 

@@ -2,6 +2,7 @@
 // record-count rules, locked appends, deletes and atomic replacement.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,6 +50,13 @@ void AppendToFile(const std::string& path, std::string_view bytes, bool start_on
 // pack of a database the BBS's account writes). Nothing to do when like is missing. A
 // group that cannot be given is no failure when it may do no more than everyone else.
 void CopyAccess(const std::string& like, const std::string& path);
+// Copies source into a new file target; whatever is already at target (a file, a
+// link) is left alone and refused with FileError "create" (EEXIST). A partial copy
+// is removed.
+void CopyToNewFile(const std::string& source, const std::string& target);
+// Makes the directory itself (not its parents) with the umask's mode. False when a
+// directory is already there; anything else at the path, or a failure, throws.
+bool MakeDirectory(const std::string& path);
 // Creates the file empty when missing; leaves an existing file alone.
 void TouchFile(const std::string& path);
 // Truncates the file to zero bytes, creating it when missing.
@@ -91,6 +99,12 @@ class RecordFile {
     void Write(std::size_t n, std::string_view bytes);
     // Writes several whole records starting at record n.
     void WriteMany(std::size_t n, std::string_view bytes);
+    // Writes the pieces (whole records each) one after another from record n on, in as
+    // few calls as the system takes: stretches of a mapped file go out without a copy.
+    void WriteGathered(std::size_t n, const std::vector<std::string_view>& pieces);
+    // Starts putting what was written on the disk without waiting for it, so that a
+    // later Sync has less left to wait for.
+    void StartWriteback();
     void Truncate(std::uint64_t length);
     // Forces written records to the disk.
     void Sync();
@@ -117,7 +131,9 @@ class RecordFile {
 class RecordView {
   public:
     RecordView() = default;
-    RecordView(const RecordFile& file, std::size_t count);
+    RecordView(const RecordFile& file, std::size_t count) : RecordView(file, 1, count) {}
+    // Records first..first+count-1 only, numbered as in the file.
+    RecordView(const RecordFile& file, std::size_t first, std::size_t count);
     ~RecordView();
     RecordView(RecordView&& other) noexcept { Swap(other); }
     RecordView& operator=(RecordView&& other) noexcept {
@@ -128,17 +144,38 @@ class RecordView {
     RecordView& operator=(const RecordView&) = delete;
 
     std::size_t count() const { return count_; }
-    // Record n (from 1, up to count).
+    std::size_t first() const { return first_; }
+    // Record n (from first, up to first + count - 1).
     std::string_view Record(std::size_t n) const {
-        return std::string_view(bytes_ + (n - 1) * length_, length_);
+        return std::string_view(bytes_ + (n - first_) * length_, length_);
     }
     void Swap(RecordView& other) noexcept;
 
   private:
+    void* map_ = nullptr;  // the mapping starts on a page boundary at or before bytes_
+    std::size_t map_size_ = 0;
     const char* bytes_ = nullptr;
     std::size_t length_ = 0;
+    std::size_t first_ = 1;
     std::size_t count_ = 0;
 };
+
+// Mapped windows of about this size are what VisitRecords holds at a time.
+inline constexpr std::size_t kRecordWindowBytes = 8u << 20;
+
+// Calls visit(number, record) for records 1..count of an open record file in order,
+// through mapped windows: nothing is copied and memory stays at one window whatever
+// the size of the file. The file must not be cut shorter meanwhile: hold its lock.
+template <class Visit>
+void VisitRecords(const RecordFile& file, std::size_t count, Visit&& visit) {
+    const std::size_t length = file.record_length();
+    const std::size_t per_window =
+        length == 0 || length > kRecordWindowBytes ? 1 : kRecordWindowBytes / length;
+    for (std::size_t first = 1; first <= count; first += per_window) {
+        const RecordView view(file, first, std::min(per_window, count - first + 1));
+        for (std::size_t n = first; n < first + view.count(); ++n) visit(n, view.Record(n));
+    }
+}
 
 // Holds the exclusive lock of a RecordFile for a scope.
 class RecordLock {

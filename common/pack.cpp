@@ -1,5 +1,8 @@
 #include "common/pack.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include "common/files.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
@@ -8,49 +11,53 @@ namespace mx {
 
 namespace {
 
-// Kept records go out in writes of about this many bytes.
-constexpr std::size_t kPackWriteBytes = 1 << 20;
-
-// Writes the records of view not named in dropped to the pack file, then puts it in
-// place of the database (or deletes the database when nothing is kept).
-PackResult PackFromView(RecordFile& db, const RecordView& view,
-                        const std::vector<std::size_t>& dropped, const std::string& pack_file,
-                        const std::function<void()>& before_replace) {
+// Copies the first count records of the locked database to the pack file, each as
+// choose says (asked once per record, in order: nothing to leave it out, else the bytes
+// to write, the record itself or new ones), then puts the pack file in place of
+// the database (or deletes the database when nothing is kept). The kept stretches of
+// each mapped window go out in one gathered write, so memory stays at one window and
+// no record is copied on the way.
+PackResult PackChosen(
+    RecordFile& db, std::size_t count,
+    const std::function<std::optional<std::string_view>(std::size_t, std::string_view)>& choose,
+    const std::string& pack_file, const std::function<void()>& before_replace) {
     PackResult result;
     const std::string database = db.path();
     const std::size_t length = db.record_length();
     RecordFile pack(pack_file, length, RecordFile::Mode::kScratch);
     pack.Truncate(0);  // a pack file left over from an interrupted run starts empty
-    {
-        std::string buffer;
-        buffer.reserve(kPackWriteBytes + length);
-        std::size_t next_out = 1;
-        auto flush = [&] {
-            if (buffer.empty()) return;
-            pack.WriteMany(next_out, buffer);
-            next_out += buffer.size() / length;
-            buffer.clear();
+    const std::size_t per_window = std::max<std::size_t>(1, kRecordWindowBytes / length);
+    std::vector<std::string_view> stretches;
+    std::size_t next_out = 1;
+    for (std::size_t first = 1; first <= count; first += per_window) {
+        const RecordView view(db, first, std::min(per_window, count - first + 1));
+        const std::size_t end = first + view.count();
+        stretches.clear();
+        std::size_t stretch = first, kept = 0;
+        auto keep_stretch = [&](std::size_t upto) {
+            if (upto == stretch) return;
+            stretches.emplace_back(view.Record(stretch).data(), (upto - stretch) * length);
+            kept += upto - stretch;
         };
-        // Each stretch of kept records between two dropped ones is copied whole.
-        auto keep = [&](std::size_t first, std::size_t end) {
-            for (std::size_t n = first; n < end;) {
-                const std::size_t room = (kPackWriteBytes - buffer.size()) / length;
-                const std::size_t take = std::min(end - n, room == 0 ? 1 : room);
-                buffer.append(view.Record(n).data(), take * length);
-                n += take;
-                result.kept += take;
-                if (buffer.size() >= kPackWriteBytes) flush();
+        for (std::size_t n = first; n < end; ++n) {
+            const std::string_view record = view.Record(n);
+            const std::optional<std::string_view> out = choose(n, record);
+            if (out && out->data() == record.data()) continue;
+            keep_stretch(n);
+            stretch = n + 1;
+            if (out) {
+                stretches.push_back(*out);
+                ++kept;
+            } else {
+                ++result.dropped;
             }
-        };
-        std::size_t first = 1;
-        for (std::size_t number : dropped) {
-            if (number < first || number > view.count()) continue;
-            keep(first, number);
-            ++result.dropped;
-            first = number + 1;
         }
-        keep(first, view.count() + 1);
-        flush();
+        keep_stretch(end);
+        if (kept == 0) continue;
+        pack.WriteGathered(next_out, stretches);
+        pack.StartWriteback();
+        next_out += kept;
+        result.kept += kept;
     }
     if (result.kept > 0) pack.Sync();
     pack.Close();
@@ -85,17 +92,32 @@ PackResult PackDatabase(const std::string& database, const std::string& pack_fil
 
 PackResult PackDatabase(RecordFile& db, const std::string& pack_file, KeyField key,
                         const std::function<void()>& before_replace) {
-    const RecordView view(db, db.CutCount());
-    std::vector<std::size_t> marked;
-    for (std::size_t n = 1; n <= view.count(); ++n) {
-        if (HoldsDeletedMark(view.Record(n), key)) marked.push_back(n);
-    }
-    return PackFromView(db, view, marked, pack_file, before_replace);
+    return PackChosen(
+        db, db.CutCount(),
+        [key](std::size_t, std::string_view record) -> std::optional<std::string_view> {
+            if (HoldsDeletedMark(record, key)) return std::nullopt;
+            return record;
+        },
+        pack_file, before_replace);
 }
 
 PackResult PackAllBut(RecordFile& db, std::size_t count, const std::vector<std::size_t>& dropped,
-                      const std::string& pack_file, const std::function<void()>& before_replace) {
-    return PackFromView(db, RecordView(db, count), dropped, pack_file, before_replace);
+                      const std::string& pack_file, const ChangedRecords& changed,
+                      const std::function<void()>& before_replace) {
+    auto next_dropped = dropped.begin();
+    auto next_changed = changed.begin();
+    return PackChosen(
+        db, count,
+        [&](std::size_t number, std::string_view record) -> std::optional<std::string_view> {
+            while (next_dropped != dropped.end() && *next_dropped < number) ++next_dropped;
+            if (next_dropped != dropped.end() && *next_dropped == number) return std::nullopt;
+            while (next_changed != changed.end() && next_changed->first < number) ++next_changed;
+            if (next_changed != changed.end() && next_changed->first == number) {
+                return std::string_view(next_changed->second).substr(0, record.size());
+            }
+            return record;
+        },
+        pack_file, before_replace);
 }
 
 PackResult PackQuotes(const std::string& database, const std::string& pack_file,

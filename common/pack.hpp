@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mx {
@@ -50,12 +51,17 @@ PackResult PackQuotes(const std::string& database, const std::string& pack_file,
 PackResult PackUsers(const std::string& database, const std::string& pack_file,
                      const std::function<void()>& before_replace = {});
 
+// New bytes for some records of a pack, by record number (rising).
+using ChangedRecords = std::vector<std::pair<std::size_t, std::string>>;
+
 // For a scan that has already chosen: the first count records of the locked database
-// go to the pack file except those numbered in dropped (from 1, rising), which then
-// replaces the database as above. Nothing is read twice and no record is changed in
-// place first, so a stop before the rename leaves the database as it was.
+// go to the pack file except those numbered in dropped (from 1, rising), and those in
+// changed with their new bytes; the pack file then replaces the database as above.
+// Nothing is read twice and no record is changed in place first, so a stop before the
+// rename leaves the database as it was.
 PackResult PackAllBut(RecordFile& locked_database, std::size_t count,
                       const std::vector<std::size_t>& dropped, const std::string& pack_file,
+                      const ChangedRecords& changed = {},
                       const std::function<void()>& before_replace = {});
 
 }  // namespace mx

@@ -20,6 +20,13 @@ std::optional<int> AnswerStandardOption(std::string_view arg, std::string_view p
     return std::nullopt;
 }
 
+int RefuseCommandLine(std::string_view program, std::string_view why) {
+    const int width = static_cast<int>(program.size());
+    std::fprintf(stderr, "%.*s: %.*s (see %.*s --help)\n", width, program.data(),
+                 static_cast<int>(why.size()), why.data(), width, program.data());
+    return kExitCommandLine;
+}
+
 int RunAndReport(Console& console, std::string_view program, const std::function<void()>& body) {
     try {
         body();

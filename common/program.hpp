@@ -10,6 +10,13 @@
 
 namespace mx {
 
+// The status of a command line a program does not understand: it does nothing else.
+inline constexpr int kExitCommandLine = 2;
+
+// Says once on stderr why the command line was refused ("PROGRAM: why (see PROGRAM
+// --help)") and gives kExitCommandLine.
+int RefuseCommandLine(std::string_view program, std::string_view why);
+
 // For "--help" or "-h": the usage on stdout; for "--version": "PROGRAM VERSION" (the
 // version given, or the system's). Returns the exit status (0) when arg was one of them.
 std::optional<int> AnswerStandardOption(std::string_view arg, std::string_view program,

@@ -17,6 +17,8 @@ namespace mx {
 struct UserRecord {
     static constexpr std::size_t kSize = 61;
     static constexpr std::size_t kNameOffset = 0, kNameWidth = 33;
+    static constexpr std::size_t kLastDateOffset = 45, kDateWidth = 10;
+    static constexpr std::size_t kTwitFlagOffset = 60;
     std::string name;  // 33
     std::int16_t twit_count = 0;
     std::string first_date;  // 10, mm-dd-yyyy
@@ -39,6 +41,7 @@ struct QuoteRecord {
     static constexpr std::size_t kPostedByOffset = 62, kPostedByWidth = 35;
     static constexpr std::size_t kPostedAtWidth = 34;
     static constexpr std::size_t kAuthorTwittedOffset = 131;
+    static constexpr std::size_t kPostedOnOffset = 132, kPostedOnWidth = 10;
     std::string text;  // 60
     std::int16_t colour = 7;
     std::string posted_by;  // 35

@@ -33,6 +33,9 @@ inline constexpr std::string_view kTopTwitsName = "MURALIX.TTT";
 inline constexpr std::string_view kRemovalQueueName = "MURALIX.RMQ";
 inline constexpr std::string_view kKeptRemovalsName = "MURALIX.RMK";
 
+// The title screen; the five backdrops are named by BackdropFor (common/wall_view).
+inline constexpr std::string_view kTitleScreenName = "0.SCN";
+
 // Text lists the sysop keeps by hand.
 inline constexpr std::string_view kLockoutListName = "MURALIX.BUS";
 inline constexpr std::string_view kBadWordListName = "MURALIX.BAD";

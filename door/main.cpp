@@ -52,6 +52,9 @@ int main(int argc, char** argv) {
     } catch (const mx::kit::KitError& e) {
         if (e.status() == 0) {
             std::cout << e.what() << "\n";
+        } else if (e.status() == mx::kit::kExitCommandLine) {
+            // For whoever typed it, not for a caller: nothing has started yet.
+            std::cerr << "muralix: " << e.what() << "\n";
         } else {
             ReportStartFailure(e.what());
         }

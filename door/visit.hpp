@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "common/clock.hpp"
+#include "common/wall_files.hpp"
 #include "door/kit/door_kit.hpp"
 
 namespace mx::door {
 
 class Session;
 
-inline constexpr std::string_view kTitleScreen = "0.SCN";
+inline constexpr std::string_view kTitleScreen = kTitleScreenName;
 
 // The label in the kit's status line.
 std::string StatusLabel();

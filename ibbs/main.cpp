@@ -12,6 +12,7 @@
 #include "common/descriptors.hpp"
 #include "common/files.hpp"
 #include "common/program.hpp"
+#include "common/text.hpp"
 #include "common/wall_files.hpp"
 #include "ibbs/run.hpp"
 
@@ -29,8 +30,8 @@ constexpr std::string_view kHelp =
     "  -LOCKOUT   co-ordinator: send the lockout list to every board\n"
     "Progress goes to MXL-IBBS.LOG in the configured log directory.\n"
     "Exit status: 0 after a job (and for the usage screen without a switch), 1 when a\n"
-    "job stopped with its ERROR:nnn line (the cause goes to stderr), 2 for an unknown\n"
-    "switch.\n";
+    "job stopped with its ERROR:nnn line (the cause goes to stderr), 2 for a command\n"
+    "line it does not understand (the usage screen, the reason on stderr, no job).\n";
 
 }  // namespace
 
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
     mx::ibbs::RunOptions options;
     options.config_path = mx::LocalPath(mx::kIbbsConfigName);
     int status = mx::ibbs::RunProcessor(arguments, console, clock, options);
+    if (status == mx::ibbs::kUnknownSwitch) {
+        std::string tail;
+        for (const std::string& argument : arguments) tail += (tail.empty() ? "" : " ") + argument;
+        mx::RefuseCommandLine("mxl-ibbs", "unknown switch " + mx::Printable(tail));
+    }
     try {
         console.Restore();
     } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "common/clock.hpp"
@@ -10,6 +11,7 @@
 #include "common/descriptors.hpp"
 #include "common/files.hpp"
 #include "common/program.hpp"
+#include "common/text.hpp"
 #include "common/wall_files.hpp"
 #include "maint/run.hpp"
 
@@ -20,15 +22,20 @@ constexpr std::string_view kUsage =
     "Run in the wall directory (the one holding MURALIX.CFG), usually from a nightly\n"
     "event: expires old quotes and idle users, counts twit lockouts down, packs the\n"
     "databases and rebuilds the top-twits list. Progress goes to MURALIX.LOG.\n"
-    "Any other argument is ignored, so an event line that passes some still runs.\n"
-    "Exit status: 0 after a complete run, 1 when it stopped on a failure.\n";
+    "Exit status: 0 after a complete run, 1 when it stopped on a failure (the file and\n"
+    "the reason on stderr), 2 for any other argument (it then does nothing).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (auto status = mx::AnswerStandardOption(argv[i], "mx-maint", kUsage)) return *status;
-        // The nightly run reads no command line: whatever an event passes is left alone.
+    // A mistyped option must not start a real run: --help or --version alone, or nothing.
+    if (argc == 2) {
+        if (auto status = mx::AnswerStandardOption(argv[1], "mx-maint", kUsage)) return *status;
+    }
+    if (argc > 1) {
+        return mx::RefuseCommandLine(
+            "mx-maint", std::string(argc == 2 ? "unknown argument " : "unexpected arguments ") +
+                            mx::Printable(argv[1]));
     }
 
     mx::HoldStandardDescriptors();

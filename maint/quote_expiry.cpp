@@ -13,10 +13,30 @@ std::string_view Piece(std::string_view date, std::size_t position) {
     return position < date.size() ? date.substr(position, 2) : std::string_view();
 }
 
+constexpr KeyField kPostedBy{QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth};
+
 }  // namespace
 
 bool AnniversaryReached(std::string_view today, std::string_view date) {
     return Piece(date, 3) == Piece(today, 3) && Piece(date, 0) != Piece(today, 0);
+}
+
+bool QuoteExpires(std::string_view record, std::string_view today) {
+    return AnniversaryReached(
+        today, record.substr(QuoteRecord::kPostedOnOffset, QuoteRecord::kPostedOnWidth));
+}
+
+QuoteScan ScanQuotes(const RecordFile& database, std::size_t count, std::string_view today) {
+    QuoteScan scan;
+    VisitRecords(database, count, [&](std::size_t number, std::string_view bytes) {
+        if (QuoteExpires(bytes, today)) {
+            ++scan.expired;
+            scan.dropped.push_back(number);
+        } else if (HoldsDeletedMark(bytes, kPostedBy)) {
+            scan.dropped.push_back(number);
+        }
+    });
+    return scan;
 }
 
 std::size_t MarkExpiredQuotes(RecordFile& database, std::size_t count, std::string_view today) {
@@ -24,8 +44,8 @@ std::size_t MarkExpiredQuotes(RecordFile& database, std::size_t count, std::stri
     RecordReader reader(database, count);
     std::string_view bytes;
     while (reader.Next(bytes)) {
+        if (!QuoteExpires(bytes, today)) continue;
         QuoteRecord quote = QuoteRecord::Decode(bytes);
-        if (!AnniversaryReached(today, quote.posted_on)) continue;
         quote.posted_by = kDeletedMark;
         quote.posted_at = kDeletedMark;
         database.Write(reader.number(), quote.Encode());
@@ -35,20 +55,24 @@ std::size_t MarkExpiredQuotes(RecordFile& database, std::size_t count, std::stri
 }
 
 void RunQuotePhase(RunState& run) {
-    const std::string path = run.DataFile(kQuoteDatabaseName);
-    {
-        RecordFile database(path, QuoteRecord::kSize);
-        if (CountOrDelete(database) == 0) return;
+    const std::string path = run.WallFile(kQuoteDatabaseName);
+    RecordFile database(path, QuoteRecord::kSize);
+    // Held from the count to the replacement: the scan and the pack see the same
+    // records, and a door's append waits and lands in the packed file.
+    database.Lock();
+    const std::size_t count = database.CutCount();
+    if (count == 0) {
+        DeleteFile(path);
+        return;
     }
     run.Announce(14, "# Scanning For Quotes Older Than 30 Days");
-    {
-        RecordFile database(path, QuoteRecord::kSize);
-        std::size_t marked = MarkExpiredQuotes(database, database.CutCount(), run.today);
+    const QuoteScan scan = ScanQuotes(database, count, run.today);
+    if (scan.expired > 0) run.quote_marked = true;
+    run.totals.quotes_deleted += static_cast<long>(scan.expired);
+    if (!run.quote_marked) {
         database.Close();
-        if (marked > 0) run.quote_marked = true;
-        run.totals.quotes_deleted += static_cast<long>(marked);
+        return;
     }
-    if (!run.quote_marked) return;
 
     run.console.SetColour(15);
     run.console.PrintLine("# Packing Quotes Database...Please Wait");
@@ -56,7 +80,7 @@ void RunQuotePhase(RunState& run) {
                   " Quotes Deleted");
     run.console.PrintLine();
     run.ShowNow();
-    PackQuotes(path, run.DataFile(kQuotePackName));
+    PackAllBut(database, count, scan.dropped, run.WallFile(kQuotePackName));
     run.console.SetColour(10);
     run.console.PrintLine("Finished Packing Quote Files");
     run.ShowNow();

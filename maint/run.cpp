@@ -38,7 +38,7 @@ void PrintSummary(Console& console, const MaintenanceTotals& totals) {
 
 }  // namespace
 
-std::string RunState::DataFile(std::string_view bare_name) const {
+std::string RunState::WallFile(std::string_view bare_name) const {
     return FilePath(config.wall_path, bare_name);
 }
 
@@ -76,8 +76,8 @@ MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
         run.log.Write("# Kept Removals Dropped," + NumberText(static_cast<long>(dropped)));
     }
     RunUserPhase(run);
-    RebuildTopTwits(run.DataFile(kUserDatabaseName), run.DataFile(kTopTwitsName),
-                    run.DataFile(kTopTwitsScratchName));
+    RebuildTopTwits(run.WallFile(kUserDatabaseName), run.WallFile(kTopTwitsName),
+                    run.WallFile(kTopTwitsScratchName));
 
     PrintSummary(console, run.totals);
     console.SetColour(10);

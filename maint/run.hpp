@@ -28,8 +28,8 @@ struct RunState {
     RunState(const ConfigRecord& config, std::string today, TextLog& log, Console& console)
         : config(config), today(std::move(today)), log(log), console(console) {}
 
-    // A data file under the wall directory.
-    std::string DataFile(std::string_view bare_name) const;
+    // A file of the wall directory (the configuration's wall path).
+    std::string WallFile(std::string_view bare_name) const;
     // A line shown in colour and written to the log with the same text.
     void Announce(int colour, std::string_view line);
     // Puts what was printed on a watching terminal now (a "Please Wait" must show while

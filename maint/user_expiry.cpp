@@ -62,40 +62,32 @@ std::optional<CountdownJournal> PendingJournal(const std::string& path) {
     return journal;
 }
 
-void ScanUsers(RunState& run, const std::string& path, bool count_down) {
-    RecordFile users(path, UserRecord::kSize);
-    std::size_t count = CountOrDelete(users);
-    if (count == 0) return;
-    std::optional<CountdownFile> countdown;  // read for the first twitted user
-    CountdownJournal journal;
-    journal.date = run.today;
-    RecordReader reader(users, count);
-    std::string_view bytes;
-    while (reader.Next(bytes)) {
-        UserRecord user = UserRecord::Decode(bytes);
-        if (user.twit_flag != 'N') {
-            if (!count_down) continue;
-            if (!countdown) countdown.emplace(run.DataFile(kCountdownName));
-            CountDown(run, *countdown, journal, reader.number(), user);
-        } else if (AnniversaryReached(run.today, user.last_date)) {
-            // Marking again after a stop changes nothing, so no journal is needed.
-            user.name = kDeletedMark;
-            users.Write(reader.number(), user.Encode());
-            run.user_marked = true;
-            ++run.totals.users_deleted;
-        }
-    }
-    users.Close();
-    if (!countdown || !countdown->changed()) return;
-    // The decision goes to disk whole before any of it is applied: stopped after this,
-    // the next run applies the same decision instead of counting down again.
-    journal.clean_up = run.lockout_ended;
-    journal.entries = countdown->entries();
-    ReplaceWithBytes(run.DataFile(kCountdownJournalName), journal.Encode());
-    ApplyJournal(run, journal);
+// A user's twit fields as the journal decided them.
+void Apply(const CountdownJournal::UserChange& change, UserRecord& user) {
+    user.twit_count = change.twit_count;
+    user.twit_flag = change.twit_flag;
 }
 
-void PackUsers(RunState& run, const std::string& path) {
+// The countdown file as the journal decided it: the decided entries over the first
+// records (the same bytes however often), then the clean-up when it drops entries.
+void ApplyCountdown(RunState& run, const CountdownJournal& journal) {
+    const std::string countdown = run.WallFile(kCountdownName);
+    std::string entries;
+    for (const TwitCountdownRecord& entry : journal.entries) entries += entry.Encode();
+    {
+        RecordFile file(countdown, TwitCountdownRecord::kSize);
+        if (!entries.empty()) file.WriteMany(1, entries);
+        file.Close();
+    }
+    if (journal.clean_up) {
+        CleanUpCountdown(countdown, run.WallFile(kCountdownScratchName));
+    } else if (entries.empty()) {
+        DeleteFile(countdown);
+    }
+}
+
+void PackUserDatabase(RunState& run, RecordFile& users, std::size_t count,
+                      const std::vector<std::size_t>& dropped, const ChangedRecords& changed) {
     run.console.ClearScreen();
     run.console.SetColour(15);
     run.console.PrintLine("# Packing User Database...Please Wait");
@@ -103,8 +95,68 @@ void PackUsers(RunState& run, const std::string& path) {
                   " Users Deleted");
     run.console.PrintLine();
     run.ShowNow();
-    PackResult packed = mx::PackUsers(path, run.DataFile(kUserPackName));
+    PackResult packed = PackAllBut(users, count, dropped, run.WallFile(kUserPackName), changed);
     if (packed.replaced) run.log.Write("# Users Database Packed Successfully");
+}
+
+// One pass over the user database, held locked from its count to the end of its pack:
+// idle users are chosen to be left out, twitted users counted down. The decision for
+// the twitted goes to disk whole (the journal) before any of it is applied; the pack
+// then copies every user not left out.
+void ScanUsers(RunState& run, const std::string& path, bool count_down) {
+    RecordFile users(path, UserRecord::kSize);
+    users.Lock();
+    const std::size_t count = users.CutCount();
+    if (count == 0) {
+        DeleteFile(path);
+        return;
+    }
+    constexpr KeyField kName{UserRecord::kNameOffset, UserRecord::kNameWidth};
+    std::optional<CountdownFile> countdown;  // read for the first twitted user
+    CountdownJournal journal;
+    journal.date = run.today;
+    std::vector<std::size_t> dropped;
+    // The users the journal changes, as they are to be written; the lock has been held
+    // since the count, so each number is still its user's.
+    ChangedRecords changed;
+    RecordReader reader(users, count);
+    std::string_view bytes;
+    while (reader.Next(bytes)) {
+        if (bytes[UserRecord::kTwitFlagOffset] != 'N') {
+            if (count_down) {
+                if (!countdown) countdown.emplace(run.WallFile(kCountdownName));
+                UserRecord user = UserRecord::Decode(bytes);
+                const std::size_t decided = journal.users.size();
+                CountDown(run, *countdown, journal, reader.number(), user);
+                // The user with the new twit fields, for the file after the journal.
+                if (journal.users.size() > decided)
+                    changed.emplace_back(reader.number(), user.Encode());
+            }
+        } else if (AnniversaryReached(run.today, bytes.substr(UserRecord::kLastDateOffset,
+                                                              UserRecord::kDateWidth))) {
+            // Chosen again by a run after a stop, so no journal is needed.
+            dropped.push_back(reader.number());
+            run.user_marked = true;
+            ++run.totals.users_deleted;
+            continue;
+        }
+        if (HoldsDeletedMark(bytes, kName)) dropped.push_back(reader.number());
+    }
+    if (countdown && countdown->changed()) {
+        // Stopped after this, the next run applies the same decision instead of
+        // counting down again.
+        journal.clean_up = run.lockout_ended;
+        journal.entries = countdown->entries();
+        ReplaceWithBytes(run.WallFile(kCountdownJournalName), journal.Encode());
+        ApplyCountdown(run, journal);
+    }
+    if (run.user_marked) {
+        // The pack writes the changed users into the new file.
+        PackUserDatabase(run, users, count, dropped, changed);
+    } else {
+        for (const auto& [number, bytes] : changed) users.Write(number, bytes);
+        users.Close();
+    }
 }
 
 }  // namespace
@@ -167,49 +219,31 @@ void CleanUpCountdown(const std::string& countdown, const std::string& temporary
 }
 
 void ApplyJournal(RunState& run, const CountdownJournal& journal) {
-    const std::string countdown = run.DataFile(kCountdownName);
-    std::string entries;
-    for (const TwitCountdownRecord& entry : journal.entries) entries += entry.Encode();
-    {
-        // The decided entries over the first records: the same bytes however often.
-        RecordFile file(countdown, TwitCountdownRecord::kSize);
-        if (!entries.empty()) file.WriteMany(1, entries);
-        file.Close();
-    }
-    if (journal.clean_up) {
-        CleanUpCountdown(countdown, run.DataFile(kCountdownScratchName));
-    } else if (entries.empty()) {
-        DeleteFile(countdown);
-    }
-    const std::string users = run.DataFile(kUserDatabaseName);
+    ApplyCountdown(run, journal);
+    const std::string users = run.WallFile(kUserDatabaseName);
     for (const CountdownJournal::UserChange& change : journal.users) {
         UpdateUser(
-            users, TrimRight(change.name),
-            [&change](UserRecord& user) {
-                user.twit_count = change.twit_count;
-                user.twit_flag = change.twit_flag;
-            },
+            users, TrimRight(change.name), [&change](UserRecord& user) { Apply(change, user); },
             change.number);
     }
 }
 
 void RemoveJournal(RunState& run) {
-    DeleteFile(run.DataFile(kCountdownJournalName));
+    DeleteFile(run.WallFile(kCountdownJournalName));
 }
 
 void RunUserPhase(RunState& run) {
     run.Announce(14, "# Scanning Users For No Posts For 30 Days");
     run.Announce(14, "# Scanning and Updating Twitted Users");
-    const std::string path = run.DataFile(kUserDatabaseName);
+    const std::string path = run.WallFile(kUserDatabaseName);
     // A run that stopped after deciding leaves its journal: put it in place first.
     // Tonight's countdown is done when the journal is tonight's.
     bool count_down = true;
-    if (auto pending = PendingJournal(run.DataFile(kCountdownJournalName))) {
+    if (auto pending = PendingJournal(run.WallFile(kCountdownJournalName))) {
         ApplyJournal(run, *pending);
         count_down = pending->date != run.today;
     }
     ScanUsers(run, path, count_down);
-    if (run.user_marked) PackUsers(run, path);
 }
 
 }  // namespace mx::maint

@@ -8,26 +8,39 @@
 #include "common/clock.hpp"
 #include "common/console.hpp"
 #include "common/program.hpp"
+#include "common/text.hpp"
 #include "setup/keyboard.hpp"
 #include "setup/menu.hpp"
+#include "setup/new_wall.hpp"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: mx-utils [--help | --version]\n"
+    "Usage: mx-utils [--help | --version | --new-wall DIR]\n"
     "The wall's setup utility. Run it on the console in the wall directory (the one\n"
     "holding MURALIX.CFG and the wall's data files) and pick from its menu: the\n"
     "configuration editor, the user and quotes managers, the node-list compiler, the\n"
     "two log viewers and the reset of all wall data. Q leaves it.\n"
-    "Exit status: 0 after Quit, 1 when the keyboard closed or the screen failed.\n";
+    "--new-wall DIR makes DIR (with ibbs, data, netmail, inbound and logs in it),\n"
+    "copies the screens and the sample lists into it and opens the utility there; it\n"
+    "never overwrites a file that is already there.\n"
+    "Exit status: 0 after Quit, 1 when the keyboard closed or the screen failed, 2 for\n"
+    "an argument it does not understand (it then does nothing).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* new_wall = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--new-wall" && i + 1 < argc && !new_wall) {
+            new_wall = argv[++i];
+            continue;
+        }
         if (auto status = mx::AnswerStandardOption(argv[i], "mx-utils", kUsage)) return *status;
-        std::fprintf(stderr, "mx-utils: unknown argument %s\n%s", argv[i], kUsage.data());
-        return 2;
+        return mx::RefuseCommandLine("mx-utils", "unknown argument " + mx::Printable(argv[i]));
+    }
+    if (new_wall) {
+        if (int status = mx::setup::StartNewWall(new_wall); status != 0) return status;
     }
 
     // The console restores the terminal when it goes out of scope, at exit and on

@@ -43,10 +43,12 @@
 
 namespace mx::kit {
 
-// Exit statuses of the ways the kit ends a program by itself.
-inline constexpr int kExitCarrierLost = 1;
-inline constexpr int kExitTimeLimit = 2;
+// Exit statuses of the ways the kit ends a program by itself. A hang-up ends the visit
+// as the program's own carrier exit does; 1 is left to the program's failures.
+inline constexpr int kExitCarrierLost = 0;
+inline constexpr int kExitCommandLine = 2;
 inline constexpr int kExitInactivity = 3;
+inline constexpr int kExitTimeLimit = 4;
 
 // The notices sent before the kit ends the program.
 inline constexpr std::string_view kTimeLimitNotice = "Your time is up. Returning you to the BBS.";

@@ -30,15 +30,16 @@ void InstallSignals() {
 }
 
 int ReadCount(const std::string& option, const char* value, int low, int high) {
-    if (value == nullptr) throw KitError("ERROR: " + option + " needs a number", 1);
+    if (value == nullptr) throw KitError("ERROR: " + option + " needs a number", kExitCommandLine);
     const std::string t = mx::Trim(value);
     if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos)
-        throw KitError("ERROR: " + option + " needs a number, not \"" + t + "\"", 1);
+        throw KitError("ERROR: " + option + " needs a number, not \"" + mx::Printable(t) + "\"",
+                       kExitCommandLine);
     const long n = std::strtol(t.c_str(), nullptr, 10);
     if (n < low || n > high)
         throw KitError("ERROR: " + option + " must lie between " + std::to_string(low) + " and " +
                            std::to_string(high),
-                       1);
+                       kExitCommandLine);
     return static_cast<int>(n);
 }
 
@@ -81,7 +82,11 @@ std::string KitOptionHelp() {
            "                    terminal at start, cp437 when it does not answer)\n"
            "  --debug           write every drop-file field to the kit's log\n"
            "  --help            this text\n"
-           "  --version         the program's version\n";
+           "  --version         the program's version\n"
+           "Exit status: 0 when the caller left (or hung up), 1 when the program could not\n"
+           "go on (the reason on stderr and in the kit's log), 2 for a command line it does\n"
+           "not understand (it then does nothing), 3 after the inactivity time-out, 4 when\n"
+           "the caller's time ran out.\n";
 }
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -112,19 +117,22 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 std::chrono::minutes(ReadCount("--inactivity", value("--inactivity"), 0, 1440));
         } else if (is("--charset")) {
             const char* name = value("--charset");
-            if (name == nullptr) throw KitError("ERROR: --charset needs cp437, utf8 or auto", 1);
+            if (name == nullptr)
+                throw KitError("ERROR: --charset needs cp437, utf8 or auto", kExitCommandLine);
             const std::optional<Charset> charset = CharsetNamed(mx::Trim(name));
             if (!charset)
                 throw KitError("ERROR: --charset must be cp437, utf8 or auto, not \"" +
-                                   std::string(name) + "\"",
-                               1);
+                                   mx::Printable(name) + "\"",
+                               kExitCommandLine);
             cl.charset = *charset;
         } else if (arg.rfind("--", 0) == 0) {
-            throw KitError("ERROR: unknown option " + arg + " (see --help)", 1);
+            throw KitError("ERROR: unknown option " + mx::Printable(arg) + " (see --help)",
+                           kExitCommandLine);
         } else if (cl.drop_path.empty()) {
             cl.drop_path = arg;
         } else {
-            throw KitError("ERROR: unexpected argument " + arg + " (see --help)", 1);
+            throw KitError("ERROR: unexpected argument " + mx::Printable(arg) + " (see --help)",
+                           kExitCommandLine);
         }
     }
     if (cl.drop_path.empty()) cl.local = true;

@@ -3,7 +3,10 @@
 // stdin drops the carrier. The clock is set with faketime.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +103,68 @@ class DoorProgramTest : public ::testing::Test {
     bool write_config = true;
     std::string drop_argument = "DOOR32.SYS";
 };
+
+// Everything that arrives on fd within the wait, until it is closed or quiet.
+std::string Drain(int fd, int quiet_ms) {
+    std::string got;
+    pollfd p{fd, POLLIN, 0};
+    char buffer[4096];
+    while (::poll(&p, 1, quiet_ms) == 1) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// A caller on a socket: the sysop's copy of the screen goes to stdout only when that is
+// a terminal; a host that collects stdout in its log gets nothing of the caller's screen.
+TEST_F(DoorProgramTest, OnASocketTheLocalCopyOfTheScreenGoesOnlyToATerminal) {
+    dir.Write("MURALIX.CFG", config.Encode());
+    for (const bool terminal : {false, true}) {
+        int caller[2], local[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, caller), 0);
+        if (terminal) {
+            ASSERT_EQ(::openpty(&local[0], &local[1], nullptr, nullptr, nullptr), 0);
+        } else {
+            ASSERT_EQ(::pipe(local), 0);
+        }
+        const int door_end = ::dup(caller[0]);  // without close-on-exec: the door's line
+        dir.Write("DOOR32.SYS", "2\r\n" + std::to_string(door_end) +
+                                    "\r\n38400\r\nTest BBS 1.0\r\n1\r\nJo Smith\r\njs\r\n50\r\n"
+                                    "45\r\n1\r\n1\r\n");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(local[1], 1);
+            ::dup2(::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644), 2);
+            if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+            const std::string program = std::string(MURALIX_BIN_DIR) + "/muralix";
+            ::execl(program.c_str(), program.c_str(), "DOOR32.SYS", nullptr);
+            ::_exit(127);
+        }
+        ::close(door_end);
+        ::close(caller[0]);
+        ::close(local[1]);
+        std::string seen = Drain(caller[1], 500);
+        ASSERT_EQ(::write(caller[1], "\r", 1), 1);
+        seen += Drain(caller[1], 500);
+        ::close(caller[1]);  // the caller hangs up
+        const std::string copy = Drain(local[0], 1000);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(local[0]);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << dir.Read("stderr.txt");
+        EXPECT_NE(seen.find("wall of fame"), std::string::npos) << "the caller's screen";
+        if (terminal) {
+            EXPECT_NE(copy.find("wall of fame"), std::string::npos) << "the sysop's copy";
+            EXPECT_NE(copy.find("Jo Smith"), std::string::npos) << "the status line";
+        } else {
+            EXPECT_EQ(copy, "") << "nothing of the caller's screen on a stdout that is no terminal";
+        }
+    }
+}
 
 TEST_F(DoorProgramTest, FirstVisitPostsAThreeLineQuote) {
     config.multiline_flag = mx::ConfigRecord::kOn;

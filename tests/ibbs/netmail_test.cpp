@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/clock.hpp"
 #include "tests/support/fixed_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -669,7 +669,7 @@ TEST(CommandLine, OptionsAndTheDropFile) {
             mx::kit::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
             ADD_FAILURE() << bad[0];
         } catch (const mx::kit::KitError& e) {
-            EXPECT_EQ(e.status(), 1);
+            EXPECT_EQ(e.status(), mx::kit::kExitCommandLine);
             EXPECT_EQ(std::string(e.what()).rfind("ERROR: ", 0), 0u);
         }
     }

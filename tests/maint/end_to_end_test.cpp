@@ -369,15 +369,18 @@ TEST(MaintEndToEnd, ClosedStandardOutputKeepsTheScreenOutOfTheLog) {
                      }));
 }
 
-TEST(MaintEndToEnd, OtherArgumentsAreIgnored) {
-    Wall wall;
-    Outcome run = RunMaint(wall.dir.path(), "2026-02-15 10:00:00", "/N1");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(LastRunBody(wall), (std::vector<std::string>{
-                                     "# Scanning Users For No Posts For 30 Days",
-                                     "# Scanning and Updating Twitted Users",
-                                 }));
+TEST(MaintEndToEnd, AnyOtherArgumentIsRefusedAndNothingRuns) {
+    for (const char* argument : {"/N1", "--dry-run", "-h2"}) {
+        Wall wall;
+        const std::string before = wall.dir.Read("MURALIX.DAT");
+        Outcome run = RunMaint(wall.dir.path(), "2026-02-15 10:00:00", argument);
+        EXPECT_EQ(run.status, 2) << argument;
+        EXPECT_EQ(run.out, "") << argument;
+        EXPECT_EQ(run.err, std::string("mx-maint: unknown argument ") + argument +
+                               " (see mx-maint --help)\n");
+        EXPECT_FALSE(wall.dir.Exists("MURALIX.LOG")) << argument;
+        EXPECT_EQ(wall.dir.Read("MURALIX.DAT"), before) << argument;
+    }
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
+#include "common/files.hpp"
 #include "common/text.hpp"
 #include "tests/network/star.hpp"
 #include "tests/support/terminal_program.hpp"
@@ -185,6 +188,103 @@ TEST(StarNetwork, ACallerTwittedOnOneBoardIsTwittedWhereverTheLineArrives) {
     Board& c = net.board("C");
     c.Door("Rude Dude", "\rQ", "Rude Dude comes back to C");
     EXPECT_TRUE(HasLineEnding(c.DoorLog(), "! User has been Twit Listed"));
+}
+
+// The exchange scripts as shipped, each run as cron runs it: a quote posted on A is on
+// every wall after A's exchange, the hub's, and the other boards' next ones.
+TEST(StarNetwork, TheShippedExchangeScriptsCarryAQuoteToEveryWall) {
+    StarNetwork net;
+    Board &hub = net.hub(), &a = net.board("A");
+    a.Door("Ann Caller", PostKeys({"Sent by the shipped scripts"}), "Ann Caller posts one line");
+    ProgramRun sent = a.Exchange();
+    EXPECT_EQ(sent.status, 0) << sent.out << sent.err;
+    EXPECT_EQ(sent.out, "") << "cron mails only what goes wrong";
+    ProgramRun merged = hub.Exchange();
+    EXPECT_EQ(merged.status, 0) << merged.out << merged.err;
+    for (Board* board : net.leaves()) {
+        net.SpacePoll();
+        ProgramRun fetched = board->Exchange();
+        EXPECT_EQ(fetched.status, 0) << board->name() << ": " << fetched.out << fetched.err;
+    }
+    for (Board* board : net.all()) {
+        ASSERT_EQ(Texts(board->Wall()), std::vector<std::string>{"Sent by the shipped scripts"})
+            << board->name();
+        EXPECT_TRUE(board->List("inbound").empty()) << board->name();
+    }
+    // A failing step shows in the status, and the steps after it still run.
+    a.Write("ibbs", "MXL-IBBS.CFG", "");
+    ProgramRun failed = a.Exchange();
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("mxl-ibbs: ERROR:001"), std::string::npos) << failed.err;
+}
+
+// What the attach flag gives once crashmail has scanned the message: Binkley-style
+// outbound for the co-ordinator (net 234 = 00ea, node 1), direct flavour for HOLD (the
+// message's FLAGS DIR), crash flavour for CRASH.
+TEST(StarNetwork, TheAttachFlagGivesDirectOrCrashOutbound) {
+    struct Case {
+        std::uint8_t flag;
+        std::vector<std::string> outbound;
+    } const cases[] = {
+        {ConfigRecord::kOff, {"00ea0001.dlo", "00ea0001.dut"}},
+        {ConfigRecord::kOn, {"00ea0001.clo", "00ea0001.cut"}},
+    };
+    for (const Case& c : cases) {
+        StarNetwork net;
+        Board& a = net.board("A");
+        a.config.attach_flag = c.flag;
+        a.WriteConfig();
+        a.Door("Ann Caller", PostKeys({"A line to send on"}), "Ann Caller posts one line");
+        a.Ibbs("-IBBSOUT");
+        a.Scan();
+        EXPECT_EQ(a.List("ftn/outbound"), c.outbound) << int{c.flag};
+    }
+}
+
+// Every shipped crontab entry is one line (cron continues none) whose programs are named
+// by full path (cron's PATH holds no install prefix), and the scripts it names are shipped.
+TEST(ShippedExamples, EveryCrontabEntryIsOneLineNamingProgramsByFullPath) {
+    const std::string examples = std::string(MURALIX_SOURCE_DIR) + "/share/muralix/examples/";
+    for (const char* crontab : {"board.crontab", "hub.crontab"}) {
+        const std::string text = ReadTextFile(examples + crontab);
+        ASSERT_FALSE(text.empty()) << crontab;
+        int entries = 0;
+        for (const std::string& line : SplitLines(text)) {
+            if (line.empty() || line[0] == '#') continue;
+            ++entries;
+            EXPECT_FALSE(line.ends_with("\\")) << crontab << ": " << line;
+            std::istringstream words(line);
+            std::vector<std::string> fields;
+            for (std::string w; words >> w;) fields.push_back(w);
+            ASSERT_GT(fields.size(), 5u) << crontab << ": " << line;
+            // The commands after the five time fields, split at ";" and "&&".
+            std::vector<std::vector<std::string>> commands(1);
+            for (std::size_t i = 5; i < fields.size(); ++i) {
+                std::string word = fields[i];
+                const bool ends = word.ends_with(";");
+                if (ends) word.pop_back();
+                if (word == "&&") {
+                    commands.emplace_back();
+                    continue;
+                }
+                commands.back().push_back(word);
+                if (ends) commands.emplace_back();
+            }
+            for (std::vector<std::string> command : commands) {
+                if (command.empty() || command[0] == "cd") continue;  // a built-in
+                if (command[0] == "/usr/bin/timeout" && command.size() > 2)
+                    command.erase(command.begin(), command.begin() + 2);
+                const std::string& program = command[0];
+                EXPECT_EQ(program.front(), '/') << crontab << ": " << program << " in " << line;
+                const std::string shipped = "/usr/local/share/muralix/examples/";
+                if (program.starts_with(shipped)) {
+                    EXPECT_TRUE(std::filesystem::exists(examples + program.substr(shipped.size())))
+                        << crontab << ": " << program;
+                }
+            }
+        }
+        EXPECT_GE(entries, 2) << crontab << ": the exchange and the nightly run";
+    }
 }
 
 TEST(StarNetwork, TheLockoutAndTheNodeListReachEveryBoard) {

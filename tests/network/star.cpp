@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/config.hpp"
+#include "common/files.hpp"
 #include "common/text.hpp"
 
 namespace mx::test {
@@ -89,6 +90,57 @@ void AddDelivered(const std::string& board, const std::map<std::string, std::uin
         auto was = before.find(name);
         if (was == before.end() || was->second != bytes) into.push_back({board, name, bytes});
     }
+}
+
+// The shipped example of a role ("board" or "hub") and kind ("crashmail.prefs").
+std::string Example(std::string_view name) {
+    return ReadFile(std::string(MURALIX_SOURCE_DIR) + "/share/muralix/examples/" +
+                    std::string(name));
+}
+
+// Each "from" of the pairs replaced by its "to" in one pass over the text: a replaced
+// part is not looked at again, and the longest "from" wins where several start.
+std::string Substitute(std::string_view text,
+                       std::vector<std::pair<std::string, std::string>> pairs) {
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        bool replaced = false;
+        for (const auto& [from, to] : pairs) {
+            if (text.substr(at, from.size()) == from) {
+                out += to;
+                at += from.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[at++];
+    }
+    return out;
+}
+
+// The lines of text that start with keyword replaced, where the first of them stood, by
+// one copy of that first line per entry, each with its own substitutions.
+std::string RepeatLine(const std::string& text, std::string_view keyword,
+                       const std::vector<std::vector<std::pair<std::string, std::string>>>& each) {
+    std::string out, first;
+    std::size_t first_at = std::string::npos;
+    for (const std::string& line : SplitLines(text)) {
+        if (line.starts_with(keyword)) {
+            if (first_at == std::string::npos) {
+                first_at = out.size();
+                first = line;
+            }
+            continue;
+        }
+        out += line + "\n";
+    }
+    if (first_at == std::string::npos)
+        throw std::runtime_error("no " + std::string(keyword) + " line");
+    std::string lines;
+    for (const auto& pairs : each) lines += Substitute(first, pairs) + "\n";
+    return out.insert(first_at, lines);
 }
 
 std::string Seconds(double s) {
@@ -180,7 +232,7 @@ void Timeline::Note(std::string_view text) {
 
 // ---------------------------------------------------------------------------------------
 
-Board::Board(StarNetwork& network, const std::string& root, const BoardSpec& spec)
+Board::Board(StarNetwork& network, const std::string& root, const BoardSetup& spec)
     : network_(network), root_(root), spec_(spec) {
     fs::create_directories(root_);
     for (const char* sub : {"wall", "ibbs", "data", "netmail", "inbound", "logs", "ftn",
@@ -232,56 +284,75 @@ void Board::WriteConfig() const {
     WriteConfigFiles(config, Dir("wall"));
 }
 
+namespace {
+
+// The address and password each example names, and the example hub's host and port.
+constexpr const char* kExampleHub = "1:234/1";
+constexpr const char* kExampleBoard = "1:234/2";
+constexpr const char* kExampleHubHost = "hub.example.org:24554";
+constexpr const char* kExampleListen = "192.0.2.1:24554";
+constexpr const char* kExamplePassword = "board2secret";
+
+std::string NodeAddress(int node) {
+    return "1:234/" + std::to_string(node);
+}
+
+// One password per pair of nodes, the same on both sides.
+std::string Password(int a, int b) {
+    return "pw" + std::to_string(std::min(a, b)) + "x" + std::to_string(std::max(a, b));
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> Board::ExamplePaths() const {
+    return {{"/bbs/ftn/inbound", Dir("inbound")},
+            {"/bbs/ftn/netmail", Dir("netmail")},
+            {"/bbs/ftn", Dir("ftn")}};
+}
+
 void Board::WriteTosserPrefs(const std::vector<int>& route_nodes) const {
-    std::ostringstream p;
-    p << "SYSOP \"" << config.sysop_name << "\"\n"
-      << "LOGFILE \"" << File("ftn", "crashmail.log") << "\"\n"
-      << "LOGLEVEL 3\n"
-      << "DUPEFILE \"" << File("ftn", "crashmail.dupes") << "\" 200\n"
-      << "DUPEMODE KILL\n"
-      << "INBOUND \"" << Dir("inbound") << "\"\n"
-      << "OUTBOUND \"" << Dir("ftn/outbound") << "\"\n"
-      << "TEMPDIR \"" << Dir("ftn/tmp") << "\"\n"
-      << "CREATEPKTDIR \"" << Dir("ftn/tmp")
-      << "\"\n"
-      // Copies of attached packets wait beside the messages, where mxl-ibbs sees them.
-      << "PACKETDIR \"" << Dir("netmail") << "\"\n"
-      << "STATSFILE \"" << File("ftn", "crashmail.stats") << "\"\n"
-      << "ALLOWKILLSENT\n"
-      << "AKA " << Address() << "\n"
-      << "DOMAIN \"fidonet\"\n"
-      << "NETMAIL \"NETMAIL\" " << Address() << " MSG \"" << Dir("netmail") << "\"\n"
-      << "AREA \"BAD\" " << Address() << " MSG \"" << Dir("ftn/bad") << "\"\n";
-    for (int node : route_nodes) {
-        p << "ROUTE \"1:234/" << node << "\" \"1:234/" << node << "\" " << Address() << "\n";
+    auto pairs = ExamplePaths();
+    if (spec_.coordinator) {
+        pairs.push_back({kExampleHub, Address()});
+        std::vector<std::vector<std::pair<std::string, std::string>>> routes;
+        for (int node : route_nodes)
+            routes.push_back({{kExampleBoard, NodeAddress(node)}, {kExampleHub, Address()}});
+        WriteFile(TosserPrefs(),
+                  RepeatLine(Substitute(Example("hub.crashmail.prefs"), pairs), "ROUTE ", routes));
+        return;
     }
-    WriteFile(TosserPrefs(), p.str());
+    pairs.push_back({kExampleBoard, Address()});
+    std::vector<std::vector<std::pair<std::string, std::string>>> routes;
+    for (int node : route_nodes) routes.push_back({{kExampleHub, NodeAddress(node)}});
+    WriteFile(TosserPrefs(),
+              RepeatLine(Substitute(Example("board.crashmail.prefs"), pairs), "ROUTE ", routes));
 }
 
 void Board::WriteMailerConfig(int port, const std::vector<std::pair<int, int>>& peers) const {
-    std::ostringstream c;
-    c << "address " << Address() << "@fidonet\n"
-      << "sysname \"" << spec_.bbs_name << "\"\n"
-      << "sysop \"" << config.sysop_name << "\"\n"
-      << "location \"Loopback\"\n"
-      << "nodeinfo TCP,BINKP\n"
-      << "domain fidonet " << Dir("ftn/outbound") << " 1\n"
-      << "inbound " << Dir("inbound") << "\n"
-      << "inbound-nonsecure " << Dir("ftn/insecure") << "\n"
-      << "temp-inbound " << Dir("ftn/partial") << "\n"
-      << "listen 127.0.0.1:" << port << "\n"
-      << "pid-file " << File("ftn", "binkd.pid") << "\n"
-      << "log " << File("ftn", "binkd.log") << "\n"
-      << "loglevel 4\n";
+    auto pairs = ExamplePaths();
+    pairs.push_back({spec_.coordinator ? kExampleHub : kExampleBoard, Address()});
+    pairs.push_back({kExampleListen, "127.0.0.1:" + std::to_string(port)});
+    std::vector<std::vector<std::pair<std::string, std::string>>> nodes;
     for (const auto& [node, peer_port] : peers) {
-        // One password per pair of nodes, the same on both sides.
-        const int low = std::min(node, spec_.node), high = std::max(node, spec_.node);
-        const std::string password = "pw" + std::to_string(low) + "x" + std::to_string(high);
-        c << "node 1:234/" << node << "@fidonet -4 "
-          << (peer_port != 0 ? "127.0.0.1:" + std::to_string(peer_port) : std::string("-")) << " "
-          << password << "\n";
+        const std::string example_peer = spec_.coordinator ? kExampleBoard : kExampleHub;
+        nodes.push_back({{example_peer + "@", NodeAddress(node) + "@"},
+                         {kExampleHubHost, "127.0.0.1:" + std::to_string(peer_port)},
+                         {kExamplePassword, Password(node, spec_.node)}});
     }
-    WriteFile(MailerConfig(), c.str());
+    const std::string example = Example(spec_.coordinator ? "hub.binkd.conf" : "board.binkd.conf");
+    WriteFile(MailerConfig(), RepeatLine(Substitute(example, pairs), "node ", nodes));
+}
+
+ProgramRun Board::Exchange() {
+    const std::string script = std::string(MURALIX_SOURCE_DIR) + "/share/muralix/examples/" +
+                               (spec_.coordinator ? "hub-exchange.sh" : "board-exchange.sh");
+    const auto started = Clock::now();
+    ProgramRun run = RunProgram({"/bin/sh", script}, Dir("ftn"), {}, 60,
+                                {"MURALIX_IBBS=" + Dir("ibbs"), "MURALIX_FTN=" + Dir("ftn"),
+                                 "MURALIX_HUB=" + NodeAddress(1), "MURALIX_BIN=" MURALIX_BIN_DIR});
+    network_.timeline().Step(name(), std::filesystem::path(script).filename().string(),
+                             Clock::now() - started);
+    return run;
 }
 
 std::vector<QuoteRecord> Board::Wall() const {
@@ -376,13 +447,13 @@ std::vector<Delivery> Board::Poll(Board& hub) {
 // ---------------------------------------------------------------------------------------
 
 StarNetwork::StarNetwork() {
-    const BoardSpec specs[] = {
+    const BoardSetup specs[] = {
         {"hub", 1, "Hub Central BBS", true, false},
         {"A", 2, "Alpha BBS", false, false},
         {"B", 3, "Bravo BBS", false, true},
         {"C", 4, "Charlie BBS", false, false},
     };
-    for (const BoardSpec& spec : specs) {
+    for (const BoardSetup& spec : specs) {
         boards_.push_back(std::make_unique<Board>(*this, root_ / spec.name, spec));
     }
     // The co-ordinator's node list holds every board, its own entry included.

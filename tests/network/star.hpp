@@ -1,9 +1,10 @@
 // A FidoNet star network on one machine, carried by the packaged tools a Linux board
 // runs: a co-ordinator and three boards, each with its own tree (wall, IBBS, data,
 // netmail, inbound and logs directories), configuration written by our own code,
-// its own crashmail prefs and binkd config on 127.0.0.1. The co-ordinator's binkd is a
-// server; the boards poll it. Every program runs under `timeout`, every process the
-// network starts is ended by its pid, and each step is printed with its time.
+// its own crashmail prefs and binkd config on 127.0.0.1 made from the shipped examples
+// (share/muralix/examples) with only addresses, paths, ports and passwords changed. The
+// co-ordinator's binkd is a server; the boards poll it. Every program runs under `timeout`, every
+// process the network starts is ended by its pid, and each step is printed with its time.
 #pragma once
 
 #include <sys/types.h>
@@ -58,7 +59,7 @@ struct Delivery {
     std::uintmax_t bytes = 0;
 };
 
-struct BoardSpec {
+struct BoardSetup {
     std::string name;      // short name: "hub", "A", "B", "C"
     int node = 0;          // 1:234/node
     std::string bbs_name;  // the wall's board name, posted-at of its quotes
@@ -71,10 +72,10 @@ class StarNetwork;
 // One board: its tree, its configuration, its tosser and mailer files.
 class Board {
   public:
-    Board(StarNetwork& network, const std::string& root, const BoardSpec& spec);
+    Board(StarNetwork& network, const std::string& root, const BoardSetup& spec);
 
     const std::string& name() const { return spec_.name; }
-    const BoardSpec& spec() const { return spec_; }
+    const BoardSetup& spec() const { return spec_; }
     std::string Address() const { return "1:234/" + std::to_string(spec_.node); }
     std::string Dir(std::string_view sub) const { return root_ + "/" + std::string(sub); }
     std::string File(std::string_view sub, std::string_view name) const {
@@ -87,12 +88,14 @@ class Board {
     ConfigRecord config;
     // Writes MURALIX.CFG and MXL-IBBS.CFG, the record the setup utility saves.
     void WriteConfig() const;
-    // crashmail prefs: routes to each of route_nodes; spools attaches into netmail.
+    // crashmail prefs from the role's shipped example: routes to each of route_nodes;
+    // spools attaches into netmail.
     void WriteTosserPrefs(const std::vector<int>& route_nodes) const;
-    // binkd config listening on port; peers are polled at peer_port (0: never polled).
+    // binkd config from the role's shipped example: the co-ordinator's server listens on
+    // port (a board only polls); peers are polled at peer_port (0: never polled).
     void WriteMailerConfig(int port, const std::vector<std::pair<int, int>>& peers) const;
     std::string TosserPrefs() const { return File("ftn", "crashmail.prefs"); }
-    std::string MailerConfig() const { return File("ftn", "binkd.cfg"); }
+    std::string MailerConfig() const { return File("ftn", "binkd.conf"); }
 
     std::vector<QuoteRecord> Wall() const;
     std::vector<UserRecord> Users() const;
@@ -110,13 +113,18 @@ class Board {
     void Toss();
     // binkd polls the co-ordinator once; returns the packets delivered both ways.
     std::vector<Delivery> Poll(Board& hub);
+    // The role's shipped exchange script (board-exchange.sh, hub-exchange.sh) as cron
+    // runs it, given this board's directories; returns its run.
+    ProgramRun Exchange();
 
   private:
     void RemoveStaleLocks() const;
+    // The examples' directories and what stands for each in this board's tree.
+    std::vector<std::pair<std::string, std::string>> ExamplePaths() const;
 
     StarNetwork& network_;
     std::string root_;
-    BoardSpec spec_;
+    BoardSetup spec_;
 };
 
 class StarNetwork {

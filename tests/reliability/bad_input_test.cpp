@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "common/records.hpp"
 #include "tests/reliability/tree.hpp"
@@ -77,6 +79,28 @@ void CloseDirectory(const Board& b, const std::string& dir) {
         }
     }
     ::chmod(b.Dir(dir).c_str(), 0);
+}
+
+// The first directory on the way to path (path included) that other accounts may not
+// pass through; empty when there is none.
+std::string ClosedToOthers(const std::filesystem::path& path) {
+    for (std::filesystem::path dir = path;; dir = dir.parent_path()) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return dir.string();
+        if (dir == dir.root_path() || dir.empty()) return {};
+    }
+}
+
+// The program copied into the board, so that the account a closed case runs under can
+// start it wherever the build tree lies (a checkout in a home directory of mode 0700).
+void CopyProgramIntoBoard(const Board& b, std::vector<std::string>& command) {
+    std::filesystem::create_directory(b.Path(".bin"));
+    const std::string copy =
+        b.Path(".bin/" + std::filesystem::path(command[0]).filename().string());
+    std::filesystem::copy_file(command[0], copy, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(copy.c_str(), 0755);
+    ::chmod(b.Path(".bin").c_str(), 0755);
+    command[0] = copy;
 }
 
 struct Case {
@@ -146,16 +170,28 @@ std::vector<Case> Cases() {
 }
 
 TEST(BadInput, EveryProgramSaysWhichFileAndWhyAndLosesNothing) {
+    std::string skipped;
     for (const Case& c : Cases()) {
         const std::string what = std::string(c.program) + ", " + c.condition;
         Board board;
+        // Run as another account, a case needs a way for it into the board (the board's
+        // own root is given to that account).
+        const std::string closed_way =
+            c.closed && ::geteuid() == 0
+                ? ClosedToOthers(std::filesystem::path(board.root.path()).parent_path())
+                : "";
+        if (!closed_way.empty()) {
+            skipped += "\n  " + what + ": other accounts cannot pass through " + closed_way;
+            continue;
+        }
         board.config.logs_path = board.Dir("logs");
         Populate(board);
         c.make(board);
         board.Write("wall/MURALIX.CFG", board.config.Encode());
         board.Write("ibbs/MXL-IBBS.CFG", board.config.Encode());
         const auto before = Snapshot(board, kDataFiles);
-        const Program program = ProgramNamed(c.program);
+        Program program = ProgramNamed(c.program);
+        if (c.closed) CopyProgramIntoBoard(board, program.command);
         // What a complete run leaves: a phase that finished before the failure may
         // have left its files so.
         Board clean;
@@ -183,6 +219,97 @@ TEST(BadInput, EveryProgramSaysWhichFileAndWhyAndLosesNothing) {
                 << what << ": " << file << " is neither as it was nor complete";
         }
         EXPECT_EQ(QueuedTexts(board), std::vector<std::string>{"Queued"}) << what;
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "cases skipped:" << skipped;
+}
+
+// Every file under the board, by path and bytes.
+std::map<std::string, std::string> EveryFile(const Board& b) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(b.root.path())) {
+        const std::string relative =
+            std::filesystem::relative(entry.path(), b.root.path()).string();
+        if (relative == ".stdout" || relative == ".stderr") continue;
+        files[relative] = entry.is_regular_file() ? b.Read(relative) : "<directory>";
+    }
+    return files;
+}
+
+TEST(BadInput, ACommandLineAProgramDoesNotUnderstandIsRefusedWithStatus2AndNothingDone) {
+    const std::string bin = MURALIX_BIN_DIR;
+    struct Case {
+        std::string dir;
+        std::vector<std::string> command;
+        std::string says;  // the one line on stderr
+    } const cases[] = {
+        {"wall",
+         {bin + "/muralix", "--bogus"},
+         "muralix: ERROR: unknown option --bogus (see --help)"},
+        {"wall",
+         {bin + "/muralix", "--charset", "latin1", "DOOR32.SYS"},
+         "muralix: ERROR: --charset must be cp437, utf8 or auto, not \"latin1\""},
+        {"wall",
+         {bin + "/muralix", "DOOR32.SYS", "EXTRA"},
+         "muralix: ERROR: unexpected argument EXTRA (see --help)"},
+        {"wall",
+         {bin + "/mx-maint", "--bogus"},
+         "mx-maint: unknown argument --bogus (see mx-maint --help)"},
+        {"wall",
+         {bin + "/mx-maint", "--help", "--dry-run"},
+         "mx-maint: unexpected arguments --help (see mx-maint --help)"},
+        {"wall",
+         {bin + "/mx-utils", "--bogus"},
+         "mx-utils: unknown argument --bogus (see mx-utils --help)"},
+        {"ibbs",
+         {bin + "/mxl-ibbs", "-FOO"},
+         "mxl-ibbs: unknown switch -FOO (see mxl-ibbs --help)"},
+        {"ibbs",
+         {bin + "/mxl-ibbs", "-IBBSOUT", "extra"},
+         "mxl-ibbs: unknown switch -IBBSOUT extra (see mxl-ibbs --help)"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = ::testing::PrintToString(c.command);
+        Board board;
+        board.config.logs_path = board.Dir("logs");
+        Populate(board);
+        board.Write("wall/MURALIX.CFG", board.config.Encode());
+        board.Write("ibbs/MXL-IBBS.CFG", board.config.Encode());
+        const auto before = EveryFile(board);
+        RunResult run = RunIn(board, c.dir, c.command);
+        EXPECT_EQ(run.status, 2) << what << ": " << run.err;
+        EXPECT_EQ(run.err, c.says + "\n") << what;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << run.err;
+        // Only the inter-BBS processor's usage screen, as it shows without a switch.
+        if (c.command[0].ends_with("mxl-ibbs")) {
+            EXPECT_NE(run.out.find("<Usage>"), std::string::npos) << what;
+        } else {
+            EXPECT_EQ(run.out, "") << what;
+        }
+        EXPECT_EQ(EveryFile(board), before) << what << ": something was done";
+    }
+}
+
+TEST(BadInput, EveryProgramsHelpListsItsExitStatuses) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> statuses;
+    } const cases[] = {
+        {"muralix", {"Exit status: 0 ", "1 when", "2 for", "3 after the inactivity", "4 when"}},
+        {"mx-utils", {"Exit status: 0 ", "1 when", "2 for"}},
+        {"mx-maint", {"Exit status: 0 ", "1 when", "2 for"}},
+        {"mxl-ibbs", {"Exit status: 0 ", "1 when", "2 for"}},
+    };
+    for (const Case& c : cases) {
+        Board board;
+        RunResult run =
+            RunIn(board, "wall", {std::string(MURALIX_BIN_DIR) + "/" + c.program, "--help"});
+        EXPECT_EQ(run.status, 0) << c.program;
+        std::string help = run.out;
+        std::replace(help.begin(), help.end(), '\n', ' ');
+        while (help.find("  ") != std::string::npos) help.replace(help.find("  "), 2, " ");
+        for (const std::string& status : c.statuses)
+            EXPECT_NE(help.find(status), std::string::npos) << c.program << ": " << status << "\n"
+                                                            << run.out;
     }
 }
 
