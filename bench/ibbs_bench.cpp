@@ -2,15 +2,31 @@
 // wall packet into a big wall, against reading both files once. The wall's texts are
 // indexed once per job, so the merge stays linear: compare the two sizes' merge_s
 // (10x the data) and each size's ratio to the plain read.
+//
+// The co-ordinator's outbound job (mxl-ibbs -IBBSOUT, in-process) on node lists of 10,
+// 100 and 1,000 boards with 1,000 queued quotes, on the night after the first: every
+// board's last packet still in the data directory and 0 or 10,000 sent messages in the
+// netmail directory. Beside it, one process writes the same packets with an fsync
+// each. Compare run_s per board across the sizes (linear growth), opens and
+// bytes_written, and the ratio to the plain writes.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_dir.hpp"
 #include "common/clock.hpp"
@@ -18,6 +34,7 @@
 #include "common/files.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
+#include "ibbs/packets.hpp"
 #include "ibbs/run.hpp"
 
 namespace {
@@ -135,6 +152,214 @@ BENCHMARK(BM_InboundMerge)
     ->Args({200000, 20000})
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Files opened while counting: every open and directory listing of the process goes
+// through these, which count and hand on to the C library's own.
+std::atomic<long> g_opens{0};
+
+template <typename Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+mode_t ModeOf(int flags, va_list arguments) {
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto next = Next<int (*)(const char*, int, ...)>("open");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    ++g_opens;
+    return next(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    static const auto next = Next<int (*)(const char*, int, ...)>("open64");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    ++g_opens;
+    return next(path, flags, mode);
+}
+
+extern "C" int openat(int dir, const char* path, int flags, ...) {
+    static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    ++g_opens;
+    return next(dir, path, flags, mode);
+}
+
+extern "C" DIR* opendir(const char* path) {
+    static const auto next = Next<DIR* (*)(const char*)>("opendir");
+    ++g_opens;
+    return next(path);
+}
+
+namespace {
+
+// Bytes the process has written so far, by any write call.
+long long BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") return value;
+    }
+    return 0;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+constexpr long kHubNode = 1;
+constexpr std::size_t kQueuedQuotes = 1000;
+constexpr std::size_t kLastPacketQuotes = 10;
+
+std::string PacketPath(const BenchDir& dir, long node) {
+    return dir / ("data/" + mx::ibbs::PacketName(mx::ibbs::PacketKind::kWallToBoard, node));
+}
+
+// A co-ordinator 1:234/1 with boards 2..boards+1, the queue of 1,000 quotes in its export
+// file, each board's last packet of 10 quotes in the data directory and `sent` messages
+// that attached those packets and were sent (the mailer keeps them), spread over the
+// boards.
+void WriteHub(const BenchDir& dir, long boards, long sent) {
+    mx::ConfigRecord config = mx::ConfigRecord::Defaults();
+    config.own_address = "1:234/1";
+    config.own_zone = 1;
+    config.own_net = 234;
+    config.own_node = kHubNode;
+    config.coordinator_flag = mx::ConfigRecord::kOn;
+    config.wall_path = dir / "wall";
+    config.ibbs_path = dir / "ibbs";
+    config.data_path = dir / "data";
+    config.netmail_path = dir / "netmail";
+    config.inbound_path = dir / "inbound";
+    config.logs_path = dir / "logs";
+    WriteRecords(dir / "ibbs/MXL-IBBS.CFG", 1, mx::ConfigRecord::kSize,
+                 [&](std::size_t) { return config.Encode(); });
+    WriteRecords(dir / "ibbs/MXL-NODE.DAT", static_cast<std::size_t>(boards) + 1,
+                 mx::NodeRecord::kSize, [](std::size_t i) {
+                     return mx::NodeRecord{1, 234, static_cast<std::int16_t>(kHubNode + i),
+                                           "Board " + std::to_string(i)}
+                         .Encode();
+                 });
+    mx::QuoteRecord q;
+    q.colour = 11;
+    q.posted_at = "Hub Board";
+    q.posted_on = "12-24-1999";
+    WriteRecords(dir / "wall/MURALIX.EXP", kQueuedQuotes, mx::QuoteRecord::kSize,
+                 [&](std::size_t i) {
+                     q.text = "Queued quote " + std::to_string(i) + " for every board";
+                     q.posted_by = "Caller " + std::to_string(i % 700);
+                     return q.Encode();
+                 });
+    for (long node = kHubNode + 1; node <= kHubNode + boards; ++node) {
+        WriteRecords(PacketPath(dir, node), kLastPacketQuotes, mx::QuoteRecord::kSize,
+                     [&](std::size_t i) {
+                         q.text = "Last night's quote " + std::to_string(i);
+                         return q.Encode();
+                     });
+    }
+    for (long m = 1; m <= sent; ++m) {
+        mx::NetmailHeader h;
+        h.from_name = "Muralix IBBS";
+        h.to_name = "Muralix";
+        h.subject = PacketPath(dir, kHubNode + 1 + m % boards);
+        h.attributes = mx::NetmailHeader::kPrivate | mx::NetmailHeader::kFileAttached |
+                       mx::NetmailHeader::kKillSent | mx::NetmailHeader::kLocal |
+                       mx::NetmailHeader::kSent;
+        mx::RecordFile message(dir / ("netmail/" + std::to_string(m) + ".msg"), 1);
+        message.WriteMany(1, h.Encode() +
+                                 "\x01"
+                                 "FLAGS KFS DIR\n\r");
+        message.Close();
+    }
+}
+
+// What the job writes, by the plainest means: each board's packet whole, forced to disk.
+void WritePacketsPlainly(const BenchDir& dir, long boards) {
+    std::filesystem::create_directory(dir / "plain");
+    const std::string records = mx::ReadTextFile(dir / "wall/MURALIX.EXP");
+    for (long node = kHubNode + 1; node <= kHubNode + boards; ++node) {
+        const std::string path = dir / ("plain/" + std::to_string(node));
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 ||
+            ::write(fd, records.data(), records.size()) != static_cast<ssize_t>(records.size()) ||
+            ::fsync(fd) != 0 || ::close(fd) != 0) {
+            std::abort();
+        }
+    }
+}
+
+void BM_CoordinatorOutbound(benchmark::State& state) {
+    const long boards = state.range(0);
+    const long sent = state.range(1);
+    std::vector<double> plain_s, run_s, opens, written;
+    char* previous = ::getcwd(nullptr, 0);
+    for (auto _ : state) {
+        BenchDir dir;
+        WriteHub(dir, boards, sent);
+
+        auto t0 = std::chrono::steady_clock::now();
+        WritePacketsPlainly(dir, boards);
+        auto t1 = std::chrono::steady_clock::now();
+        if (::chdir((dir / "ibbs").c_str()) != 0) std::abort();
+        std::string screen;
+        mx::Console console(screen, mx::ConsoleOptions{});
+        mx::SystemClock clock;
+        mx::ibbs::RunOptions options;
+        options.config_path = "MXL-IBBS.CFG";
+        options.end_pause = std::chrono::milliseconds(0);
+        std::vector<std::string> arguments = {"-IBBSOUT"};
+        const long opens_before = g_opens;
+        const long long written_before = BytesWritten();
+        auto t2 = std::chrono::steady_clock::now();
+        int status = mx::ibbs::RunProcessor(arguments, console, clock, options);
+        auto t3 = std::chrono::steady_clock::now();
+        opens.push_back(static_cast<double>(g_opens - opens_before));
+        written.push_back(static_cast<double>(BytesWritten() - written_before));
+        if (::chdir(previous) != 0) std::abort();
+        if (status != 0 || mx::FileExists(dir / "wall/MURALIX.EXP") ||
+            mx::FileSize(PacketPath(dir, kHubNode + boards)) !=
+                kQueuedQuotes * mx::QuoteRecord::kSize) {
+            state.SkipWithError("the job failed or wrote the wrong packets");
+            break;
+        }
+        plain_s.push_back(Seconds(t1 - t0).count());
+        run_s.push_back(Seconds(t3 - t2).count());
+        state.SetIterationTime(run_s.back());
+    }
+    std::free(previous);
+    const double run = Median(run_s);
+    const double plain = Median(plain_s);
+    state.counters["plain_s"] = plain;
+    state.counters["run_s"] = run;
+    state.counters["ratio"] = run / plain;
+    state.counters["ms_per_board"] = run * 1e3 / static_cast<double>(boards);
+    state.counters["opens"] = Median(opens);
+    state.counters["bytes_written"] = Median(written);
+    state.counters["packet_bytes"] =
+        static_cast<double>(boards) * kQueuedQuotes * mx::QuoteRecord::kSize;
+}
+
+BENCHMARK(BM_CoordinatorOutbound)
+    ->ArgNames({"boards", "sent"})
+    ->ArgsProduct({{10, 100, 1000}, {0, 10000}})
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

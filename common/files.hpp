@@ -160,21 +160,32 @@ class RecordView {
     std::size_t count_ = 0;
 };
 
-// Mapped windows of about this size are what VisitRecords holds at a time.
+// Mapped windows of about this size are what VisitWindows holds at a time.
 inline constexpr std::size_t kRecordWindowBytes = 8u << 20;
 
-// Calls visit(number, record) for records 1..count of an open record file in order,
-// through mapped windows: nothing is copied and memory stays at one window whatever
-// the size of the file. The file must not be cut shorter meanwhile: hold its lock.
+// Calls visit(window) with records 1..count of an open record file in order, a mapped
+// window (a RecordView) at a time: nothing is copied and memory stays at one window
+// whatever the size of the file. The file must not be cut shorter meanwhile: hold its
+// lock.
 template <class Visit>
-void VisitRecords(const RecordFile& file, std::size_t count, Visit&& visit) {
+void VisitWindows(const RecordFile& file, std::size_t count, Visit&& visit) {
     const std::size_t length = file.record_length();
     const std::size_t per_window =
         length == 0 || length > kRecordWindowBytes ? 1 : kRecordWindowBytes / length;
     for (std::size_t first = 1; first <= count; first += per_window) {
-        const RecordView view(file, first, std::min(per_window, count - first + 1));
-        for (std::size_t n = first; n < first + view.count(); ++n) visit(n, view.Record(n));
+        const RecordView window(file, first, std::min(per_window, count - first + 1));
+        visit(window);
     }
+}
+
+// The same, record by record: visit(number, record).
+template <class Visit>
+void VisitRecords(const RecordFile& file, std::size_t count, Visit&& visit) {
+    VisitWindows(file, count, [&visit](const RecordView& window) {
+        for (std::size_t n = window.first(); n < window.first() + window.count(); ++n) {
+            visit(n, window.Record(n));
+        }
+    });
 }
 
 // Holds the exclusive lock of a RecordFile for a scope.

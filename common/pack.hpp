@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "common/files.hpp"
 
 namespace mx {
 
@@ -40,7 +43,6 @@ PackResult PackDatabase(const std::string& database, const std::string& pack_fil
 
 // The same, on a database the caller already holds locked. The file is closed
 // afterwards: it no longer names the database.
-class RecordFile;
 PackResult PackDatabase(RecordFile& locked_database, const std::string& pack_file, KeyField key,
                         const std::function<void()>& before_replace = {});
 
@@ -50,6 +52,77 @@ PackResult PackQuotes(const std::string& database, const std::string& pack_file,
                       const std::function<void()>& before_replace = {});
 PackResult PackUsers(const std::string& database, const std::string& pack_file,
                      const std::function<void()>& before_replace = {});
+
+// A pack written a window at a time, for a scan that chooses as it reads: the records
+// of each window that the scan keeps go to the pack file (emptied first), and Finish
+// puts it in place of the database in one rename, or deletes the database when nothing
+// was kept. Until then the database is as it was.
+class PackWriter {
+  public:
+    PackWriter(RecordFile& locked_database, const std::string& pack_file);
+    // Asks choose(number, record) for each record of the window, in order: nothing
+    // leaves the record out, else the bytes to write (the record itself or new ones).
+    // The kept stretches go out in one gathered write, without a copy.
+    template <class Choose>
+    void Add(const RecordView& window, Choose&& choose);
+    // The database is closed afterwards: it no longer names the file at its path.
+    PackResult Finish(const std::function<void()>& before_replace = {});
+
+  private:
+    RecordFile& db_;
+    std::string pack_path_;
+    RecordFile pack_;
+    std::size_t next_out_ = 1;
+    PackResult result_;
+    std::vector<std::string_view> stretches_;
+};
+
+template <class Choose>
+void PackWriter::Add(const RecordView& window, Choose&& choose) {
+    const std::size_t length = db_.record_length();
+    const std::size_t end = window.first() + window.count();
+    stretches_.clear();
+    std::size_t stretch = window.first(), kept = 0;
+    auto keep_stretch = [&](std::size_t upto) {
+        if (upto == stretch) return;
+        stretches_.emplace_back(window.Record(stretch).data(), (upto - stretch) * length);
+        kept += upto - stretch;
+    };
+    for (std::size_t n = window.first(); n < end; ++n) {
+        const std::string_view record = window.Record(n);
+        const std::optional<std::string_view> out = choose(n, record);
+        if (out && out->data() == record.data()) continue;
+        keep_stretch(n);
+        stretch = n + 1;
+        if (out) {
+            stretches_.push_back(*out);
+            ++kept;
+        } else {
+            ++result_.dropped;
+        }
+    }
+    keep_stretch(end);
+    if (kept == 0) return;
+    pack_.WriteGathered(next_out_, stretches_);
+    pack_.StartWriteback();  // the final sync then has little left to wait for
+    next_out_ += kept;
+    result_.kept += kept;
+}
+
+// Record numbers (rising, and only ever added to at the end) asked for in rising order:
+// whether each is among them.
+class NumberCursor {
+  public:
+    explicit NumberCursor(const std::vector<std::size_t>& numbers) : numbers_(numbers) {}
+    bool Holds(std::size_t number) {
+        while (at_ < numbers_.size() && numbers_[at_] < number) ++at_;
+        return at_ < numbers_.size() && numbers_[at_] == number;
+    }
+
+  private:
+    const std::vector<std::size_t>& numbers_;
+    std::size_t at_ = 0;
+};
 
 // New bytes for some records of a pack, by record number (rising).
 using ChangedRecords = std::vector<std::pair<std::size_t, std::string>>;

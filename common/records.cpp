@@ -1,5 +1,8 @@
 #include "common/records.hpp"
 
+#include <tuple>
+#include <type_traits>
+
 #include "common/text.hpp"
 
 namespace mx {
@@ -10,280 +13,266 @@ std::string UserRecord::KeyOf(std::string_view caller_name) {
 
 namespace {
 
-// Reads and writes the fields of one record in order; the only place offsets live.
-class Decoder {
-  public:
-    explicit Decoder(std::string_view bytes, std::size_t size) : bytes_(bytes) {
-        bytes_.resize(size, '\0');
-    }
-    std::string Text(std::size_t width) {
-        std::string out = bytes_.substr(pos_, width);
-        pos_ += width;
-        return out;
-    }
-    std::int16_t Int16() {
-        auto lo = static_cast<unsigned char>(bytes_[pos_]);
-        auto hi = static_cast<unsigned char>(bytes_[pos_ + 1]);
-        pos_ += 2;
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-    }
-    std::uint8_t Byte() { return static_cast<std::uint8_t>(bytes_[pos_++]); }
-    char Char() { return bytes_[pos_++]; }
-    std::uint16_t Word() { return static_cast<std::uint16_t>(Int16()); }
-    // A NUL-padded text: up to its first NUL within width.
-    std::string Zstring(std::size_t width) {
-        std::string out = Text(width);
-        std::size_t nul = out.find('\0');
+// ---- one decoder and one encoder for every layout
+
+void Read(const Field<std::string>& f, const char* at, std::string& out) {
+    out.assign(at, f.width);
+    if (f.nul_padded) {
+        const std::size_t nul = out.find('\0');
         if (nul != std::string::npos) out.resize(nul);
-        return out;
     }
+}
+std::uint16_t Little16(const char* at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
+                                      (static_cast<unsigned char>(at[1]) << 8));
+}
+void Read(const Field<std::int16_t>&, const char* at, std::int16_t& out) {
+    out = static_cast<std::int16_t>(Little16(at));
+}
+void Read(const Field<std::uint16_t>&, const char* at, std::uint16_t& out) {
+    out = Little16(at);
+}
+void Read(const Field<std::uint32_t>&, const char* at, std::uint32_t& out) {
+    out = Little16(at) | (static_cast<std::uint32_t>(Little16(at + 2)) << 16);
+}
+void Read(const Field<std::uint8_t>&, const char* at, std::uint8_t& out) {
+    out = static_cast<std::uint8_t>(*at);
+}
+void Read(const Field<char>&, const char* at, char& out) {
+    out = *at;
+}
 
-  private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-};
+void Write(const Field<std::string>& f, const std::string& text, std::string& out) {
+    if (!f.nul_padded) {
+        out += FixedField(text, f.width);
+        return;
+    }
+    std::string padded(std::string_view(text).substr(0, f.width));
+    padded.resize(f.width, '\0');
+    out += padded;
+}
+void WriteLittle(std::uint32_t value, std::size_t bytes, std::string& out) {
+    for (std::size_t i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+void Write(const Field<std::int16_t>&, std::int16_t value, std::string& out) {
+    WriteLittle(static_cast<std::uint16_t>(value), 2, out);
+}
+void Write(const Field<std::uint16_t>&, std::uint16_t value, std::string& out) {
+    WriteLittle(value, 2, out);
+}
+void Write(const Field<std::uint32_t>&, std::uint32_t value, std::string& out) {
+    WriteLittle(value, 4, out);
+}
+void Write(const Field<std::uint8_t>&, std::uint8_t value, std::string& out) {
+    out += static_cast<char>(value);
+}
+void Write(const Field<char>&, char value, std::string& out) {
+    out += value;
+}
 
-class Encoder {
-  public:
-    explicit Encoder(std::size_t size) { bytes_.reserve(size); }
-    Encoder& Text(std::string_view text, std::size_t width) {
-        bytes_ += FixedField(text, width);
-        return *this;
+// Each member of a record is read from its field of the layout, in order. Bytes
+// missing at the end of a short record read as NUL, as bytes past the end of a file do.
+template <class... T, class... M>
+void Decode(const RecordLayout<T...>& layout, std::string_view bytes, std::tuple<M&...> members) {
+    static_assert((std::is_same_v<T, M> && ...), "each member is of its field's type");
+    std::string padded;
+    if (bytes.size() < layout.Size()) {
+        padded.assign(bytes);
+        padded.resize(layout.Size(), '\0');
+        bytes = padded;
     }
-    Encoder& Int16(std::int16_t value) {
-        auto u = static_cast<std::uint16_t>(value);
-        bytes_ += static_cast<char>(u & 0xFF);
-        bytes_ += static_cast<char>(u >> 8);
-        return *this;
-    }
-    Encoder& Byte(std::uint8_t value) {
-        bytes_ += static_cast<char>(value);
-        return *this;
-    }
-    Encoder& Char(char value) {
-        bytes_ += value;
-        return *this;
-    }
-    Encoder& Word(std::uint16_t value) { return Int16(static_cast<std::int16_t>(value)); }
-    // Padded with NUL bytes to width, or cut to width.
-    Encoder& Zstring(std::string_view text, std::size_t width) {
-        std::string field(text.substr(0, width));
-        field.resize(width, '\0');
-        bytes_ += field;
-        return *this;
-    }
-    std::string Done(std::size_t size) {
-        bytes_.resize(size, '\0');
-        return std::move(bytes_);
-    }
+    std::apply(
+        [&](const auto&... fields) {
+            std::size_t at = 0;
+            std::apply(
+                [&](auto&... member) {
+                    ((Read(fields, bytes.data() + at, member), at += fields.width), ...);
+                },
+                members);
+        },
+        layout.fields);
+}
 
-  private:
-    std::string bytes_;
-};
+template <class... T, class... M>
+std::string Encode(const RecordLayout<T...>& layout, std::tuple<const M&...> members) {
+    static_assert((std::is_same_v<T, M> && ...), "each member is of its field's type");
+    std::string out;
+    out.reserve(layout.Size());
+    std::apply(
+        [&](const auto&... fields) {
+            std::apply([&](const auto&... member) { (Write(fields, member, out), ...); }, members);
+        },
+        layout.fields);
+    return out;
+}
+
+// ---- the members of each record, in the order of its layout
+
+template <class R, class Record>
+using For = std::enable_if_t<std::is_same_v<std::remove_const_t<R>, Record>, int>;
+
+template <class R, For<R, UserRecord> = 0>
+auto Members(R& r) {
+    return std::tie(r.name, r.twit_count, r.first_date, r.last_date, r.last_time, r.twit_flag);
+}
+template <class R, For<R, QuoteRecord> = 0>
+auto Members(R& r) {
+    return std::tie(r.text, r.colour, r.posted_by, r.posted_at, r.author_twitted, r.posted_on,
+                    r.continuation);
+}
+template <class R, For<R, NodeRecord> = 0>
+auto Members(R& r) {
+    return std::tie(r.zone, r.net, r.node, r.bbs_name);
+}
+template <class R, For<R, TwitCountdownRecord> = 0>
+auto Members(R& r) {
+    return std::tie(r.name, r.days_left);
+}
+template <class R, For<R, TopTwitRecord> = 0>
+auto Members(R& r) {
+    return std::tie(r.name, r.twits, r.mark);
+}
+template <class R, For<R, CountdownJournal::UserChange> = 0>
+auto Members(R& r) {
+    return std::tie(r.number, r.name, r.twit_count, r.twit_flag);
+}
+template <class R, For<R, ConfigRecord> = 0>
+auto Members(R& r) {
+    return std::tie(r.own_address, r.route_address, r.wall_path, r.ibbs_path, r.data_path,
+                    r.netmail_path, r.inbound_path, r.logs_path, r.attach_flag, r.reserved,
+                    r.coordinator_flag, r.own_zone, r.own_net, r.own_node, r.sysop_name,
+                    r.lockout_days, r.bbs_name, r.auto_twit_flag, r.backdrop_number,
+                    r.multiline_flag);
+}
+template <class R, For<R, LockoutRecord> = 0>
+auto Members(R& r) {
+    return std::tie(r.name);
+}
+template <class R, For<R, KeptRemoval> = 0>
+auto Members(R& r) {
+    return std::tie(r.removal, r.kept_on);
+}
+template <class R, For<R, NetmailHeader> = 0>
+auto Members(R& r) {
+    return std::tie(r.from_name, r.to_name, r.subject, r.date_time, r.times_read, r.dest_node,
+                    r.orig_node, r.cost, r.orig_net, r.dest_net, r.dest_zone, r.orig_zone,
+                    r.dest_point, r.orig_point, r.reply_to, r.attributes, r.next_reply);
+}
+
+template <class R>
+R DecodeRecord(std::string_view bytes) {
+    R record;
+    Decode(R::kLayout, bytes, Members(record));
+    return record;
+}
+template <class R>
+std::string EncodeRecord(const R& record) {
+    return Encode(R::kLayout, Members(record));
+}
 
 }  // namespace
 
 UserRecord UserRecord::Decode(std::string_view bytes) {
-    Decoder d(bytes, kSize);
-    UserRecord r;
-    r.name = d.Text(33);
-    r.twit_count = d.Int16();
-    r.first_date = d.Text(10);
-    r.last_date = d.Text(10);
-    r.last_time = d.Text(5);
-    r.twit_flag = d.Char();
-    return r;
+    return DecodeRecord<UserRecord>(bytes);
 }
-
 std::string UserRecord::Encode() const {
-    return Encoder(kSize)
-        .Text(name, 33)
-        .Int16(twit_count)
-        .Text(first_date, 10)
-        .Text(last_date, 10)
-        .Text(last_time, 5)
-        .Char(twit_flag)
-        .Done(kSize);
+    return EncodeRecord(*this);
 }
-
 QuoteRecord QuoteRecord::Decode(std::string_view bytes) {
-    Decoder d(bytes, kSize);
-    QuoteRecord r;
-    r.text = d.Text(60);
-    r.colour = d.Int16();
-    r.posted_by = d.Text(35);
-    r.posted_at = d.Text(34);
-    r.author_twitted = d.Char();
-    r.posted_on = d.Text(10);
-    r.continuation = d.Char();
-    return r;
+    return DecodeRecord<QuoteRecord>(bytes);
 }
-
 std::string QuoteRecord::Encode() const {
-    return Encoder(kSize)
-        .Text(text, 60)
-        .Int16(colour)
-        .Text(posted_by, 35)
-        .Text(posted_at, 34)
-        .Char(author_twitted)
-        .Text(posted_on, 10)
-        .Char(continuation)
-        .Done(kSize);
+    return EncodeRecord(*this);
 }
-
 NodeRecord NodeRecord::Decode(std::string_view bytes) {
-    Decoder d(bytes, kSize);
-    NodeRecord r;
-    r.zone = d.Int16();
-    r.net = d.Int16();
-    r.node = d.Int16();
-    r.bbs_name = d.Text(35);
-    return r;
+    return DecodeRecord<NodeRecord>(bytes);
 }
-
 std::string NodeRecord::Encode() const {
-    return Encoder(kSize).Int16(zone).Int16(net).Int16(node).Text(bbs_name, 35).Done(kSize);
+    return EncodeRecord(*this);
 }
-
 TwitCountdownRecord TwitCountdownRecord::Decode(std::string_view bytes) {
-    Decoder d(bytes, kSize);
-    TwitCountdownRecord r;
-    r.name = d.Text(35);
-    r.days_left = d.Int16();
-    return r;
+    return DecodeRecord<TwitCountdownRecord>(bytes);
 }
-
 std::string TwitCountdownRecord::Encode() const {
-    return Encoder(kSize).Text(name, 35).Int16(days_left).Done(kSize);
+    return EncodeRecord(*this);
 }
-
 TopTwitRecord TopTwitRecord::Decode(std::string_view bytes) {
-    Decoder d(bytes, kSize);
-    TopTwitRecord r;
-    r.name = d.Text(33);
-    r.twits = d.Int16();
-    r.mark = d.Int16();
-    return r;
+    return DecodeRecord<TopTwitRecord>(bytes);
 }
-
 std::string TopTwitRecord::Encode() const {
-    return Encoder(kSize).Text(name, 33).Int16(twits).Int16(mark).Done(kSize);
+    return EncodeRecord(*this);
+}
+ConfigRecord ConfigRecord::Decode(std::string_view bytes) {
+    return DecodeRecord<ConfigRecord>(bytes);
+}
+std::string ConfigRecord::Encode() const {
+    return EncodeRecord(*this);
+}
+LockoutRecord LockoutRecord::Decode(std::string_view bytes) {
+    return DecodeRecord<LockoutRecord>(bytes);
+}
+std::string LockoutRecord::Encode() const {
+    return EncodeRecord(*this);
+}
+KeptRemoval KeptRemoval::Decode(std::string_view bytes) {
+    return DecodeRecord<KeptRemoval>(bytes);
+}
+std::string KeptRemoval::Encode() const {
+    return EncodeRecord(*this);
+}
+NetmailHeader NetmailHeader::Decode(std::string_view bytes) {
+    return DecodeRecord<NetmailHeader>(bytes);
+}
+std::string NetmailHeader::Encode() const {
+    return EncodeRecord(*this);
 }
 
 namespace {
+// The journal: a header, the countdown entries, the user changes and an end mark.
 constexpr std::string_view kJournalMagic = "MXJ1";
 constexpr std::string_view kJournalEnd = "END.";
-constexpr std::size_t kJournalHeader = 4 + 10 + 1 + 4 + 4;
-constexpr std::size_t kJournalUser = 4 + 33 + 2 + 1;
-
-std::uint32_t Count32(Decoder& d) {
-    std::uint32_t low = d.Word();
-    return low | (static_cast<std::uint32_t>(d.Word()) << 16);
-}
-void Count32(Encoder& e, std::size_t n) {
-    e.Word(static_cast<std::uint16_t>(n & 0xFFFF)).Word(static_cast<std::uint16_t>(n >> 16));
-}
+constexpr RecordLayout kJournalHeader{field::Text(4), field::Text(10), field::Char(),
+                                      field::Count32(), field::Count32()};
+constexpr std::size_t kJournalUser = CountdownJournal::UserChange::kLayout.Size();
 }  // namespace
 
 std::optional<CountdownJournal> CountdownJournal::Decode(std::string_view bytes) {
-    if (bytes.size() < kJournalHeader + kJournalEnd.size()) return std::nullopt;
+    const std::size_t header = kJournalHeader.Size();
+    if (bytes.size() < header + kJournalEnd.size()) return std::nullopt;
     if (bytes.substr(0, 4) != kJournalMagic) return std::nullopt;
     if (bytes.substr(bytes.size() - kJournalEnd.size()) != kJournalEnd) return std::nullopt;
-    Decoder d(bytes.substr(0, kJournalHeader), kJournalHeader);
-    d.Text(4);
     CountdownJournal j;
-    j.date = d.Text(10);
-    j.clean_up = d.Char() == 'Y';
-    const std::uint64_t entries = Count32(d), users = Count32(d);
-    if (bytes.size() != kJournalHeader + entries * TwitCountdownRecord::kSize +
-                            users * kJournalUser + kJournalEnd.size()) {
+    std::string magic;
+    char clean_up = 'N';
+    std::uint32_t entries = 0, users = 0;
+    mx::Decode(kJournalHeader, bytes, std::tie(magic, j.date, clean_up, entries, users));
+    j.clean_up = clean_up == 'Y';
+    if (bytes.size() != header + std::uint64_t{entries} * TwitCountdownRecord::kSize +
+                            std::uint64_t{users} * kJournalUser + kJournalEnd.size()) {
         return std::nullopt;
     }
-    std::size_t at = kJournalHeader;
-    for (std::uint64_t i = 0; i < entries; ++i, at += TwitCountdownRecord::kSize) {
+    std::size_t at = header;
+    for (std::uint32_t i = 0; i < entries; ++i, at += TwitCountdownRecord::kSize) {
         j.entries.push_back(
             TwitCountdownRecord::Decode(bytes.substr(at, TwitCountdownRecord::kSize)));
     }
-    for (std::uint64_t i = 0; i < users; ++i, at += kJournalUser) {
-        Decoder u(bytes.substr(at, kJournalUser), kJournalUser);
-        UserChange change;
-        change.number = Count32(u);
-        change.name = u.Text(33);
-        change.twit_count = u.Int16();
-        change.twit_flag = u.Char();
-        j.users.push_back(std::move(change));
+    for (std::uint32_t i = 0; i < users; ++i, at += kJournalUser) {
+        j.users.push_back(DecodeRecord<UserChange>(bytes.substr(at, kJournalUser)));
     }
     return j;
 }
 
 std::string CountdownJournal::Encode() const {
-    const std::size_t size = kJournalHeader + entries.size() * TwitCountdownRecord::kSize +
-                             users.size() * kJournalUser + kJournalEnd.size();
-    Encoder e(size);
-    e.Text(kJournalMagic, 4).Text(date, 10).Char(clean_up ? 'Y' : 'N');
-    Count32(e, entries.size());
-    Count32(e, users.size());
-    std::string bytes = e.Done(kJournalHeader);
+    const char clean = clean_up ? 'Y' : 'N';
+    const std::string magic(kJournalMagic);
+    const auto entry_count = static_cast<std::uint32_t>(entries.size());
+    const auto user_count = static_cast<std::uint32_t>(users.size());
+    std::string bytes =
+        mx::Encode(kJournalHeader, std::tie(magic, date, clean, entry_count, user_count));
     for (const TwitCountdownRecord& entry : entries) bytes += entry.Encode();
-    for (const UserChange& change : users) {
-        Encoder u(kJournalUser);
-        Count32(u, change.number);
-        u.Text(change.name, 33).Int16(change.twit_count).Char(change.twit_flag);
-        bytes += u.Done(kJournalUser);
-    }
+    for (const UserChange& change : users) bytes += EncodeRecord(change);
     bytes += kJournalEnd;
     return bytes;
-}
-
-ConfigRecord ConfigRecord::Decode(std::string_view bytes) {
-    Decoder d(bytes, kSize);
-    ConfigRecord r;
-    r.own_address = d.Text(35);
-    r.route_address = d.Text(35);
-    r.wall_path = d.Text(60);
-    r.ibbs_path = d.Text(60);
-    r.data_path = d.Text(60);
-    r.netmail_path = d.Text(60);
-    r.inbound_path = d.Text(60);
-    r.logs_path = d.Text(60);
-    r.attach_flag = d.Byte();
-    r.reserved = d.Byte();
-    r.coordinator_flag = d.Byte();
-    r.own_zone = d.Int16();
-    r.own_net = d.Int16();
-    r.own_node = d.Int16();
-    r.sysop_name = d.Text(33);
-    r.lockout_days = d.Int16();
-    r.bbs_name = d.Text(34);
-    r.auto_twit_flag = d.Byte();
-    r.backdrop_number = d.Int16();
-    r.multiline_flag = d.Byte();
-    return r;
-}
-
-std::string ConfigRecord::Encode() const {
-    return Encoder(kSize)
-        .Text(own_address, 35)
-        .Text(route_address, 35)
-        .Text(wall_path, 60)
-        .Text(ibbs_path, 60)
-        .Text(data_path, 60)
-        .Text(netmail_path, 60)
-        .Text(inbound_path, 60)
-        .Text(logs_path, 60)
-        .Byte(attach_flag)
-        .Byte(reserved)
-        .Byte(coordinator_flag)
-        .Int16(own_zone)
-        .Int16(own_net)
-        .Int16(own_node)
-        .Text(sysop_name, 33)
-        .Int16(lockout_days)
-        .Text(bbs_name, 34)
-        .Byte(auto_twit_flag)
-        .Int16(backdrop_number)
-        .Byte(multiline_flag)
-        .Done(kSize);
 }
 
 ConfigRecord ConfigRecord::Defaults() {
@@ -301,46 +290,6 @@ ConfigRecord ConfigRecord::Defaults() {
     r.bbs_name = "BBS Name";
     r.backdrop_number = 1;
     return r;
-}
-
-LockoutRecord LockoutRecord::Decode(std::string_view bytes) {
-    Decoder d(bytes, kSize);
-    LockoutRecord r;
-    r.name = d.Text(35);
-    return r;
-}
-
-std::string LockoutRecord::Encode() const {
-    return Encoder(kSize).Text(name, 35).Done(kSize);
-}
-
-NetmailHeader NetmailHeader::Decode(std::string_view bytes) {
-    Decoder d(bytes, kSize);
-    NetmailHeader h;
-    h.from_name = d.Zstring(36);
-    h.to_name = d.Zstring(36);
-    h.subject = d.Zstring(kSubjectWidth);
-    h.date_time = d.Zstring(20);
-    for (std::uint16_t* field : {&h.times_read, &h.dest_node, &h.orig_node, &h.cost, &h.orig_net,
-                                 &h.dest_net, &h.dest_zone, &h.orig_zone, &h.dest_point,
-                                 &h.orig_point, &h.reply_to, &h.attributes, &h.next_reply}) {
-        *field = d.Word();
-    }
-    return h;
-}
-
-std::string NetmailHeader::Encode() const {
-    Encoder e(kSize);
-    e.Zstring(from_name, 36)
-        .Zstring(to_name, 36)
-        .Zstring(subject, kSubjectWidth)
-        .Zstring(date_time, 20);
-    for (std::uint16_t field :
-         {times_read, dest_node, orig_node, cost, orig_net, dest_net, dest_zone, orig_zone,
-          dest_point, orig_point, reply_to, attributes, next_reply}) {
-        e.Word(field);
-    }
-    return e.Done(kSize);
 }
 
 }  // namespace mx

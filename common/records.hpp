@@ -1,7 +1,8 @@
 // The shared records and their exact bytes. Text fields hold the stored bytes as
 // read (full width, padding included) so a record read and written back is unchanged;
 // assigning a shorter or longer text is padded with blanks or cut when encoded.
-// Readers use TrimRight() on text fields.
+// Readers use TrimRight() on text fields. Each record's layout (kLayout) is the one list
+// of its fields and widths: decoding, encoding and every offset follow from it.
 #pragma once
 
 #include <cstddef>
@@ -11,14 +12,22 @@
 #include <string_view>
 #include <vector>
 
+#include "common/record_layout.hpp"
+
 namespace mx {
 
 // "PLAYER.DAT", 61 bytes.
 struct UserRecord {
+    enum Fields : std::size_t { kName, kTwitCount, kFirstDate, kLastDate, kLastTime, kTwitFlag };
+    static constexpr RecordLayout kLayout{field::Text(33), field::Int16(), field::Text(10),
+                                          field::Text(10), field::Text(5), field::Char()};
     static constexpr std::size_t kSize = 61;
-    static constexpr std::size_t kNameOffset = 0, kNameWidth = 33;
-    static constexpr std::size_t kLastDateOffset = 45, kDateWidth = 10;
-    static constexpr std::size_t kTwitFlagOffset = 60;
+    static_assert(kLayout.Size() == kSize);
+    static constexpr std::size_t kNameOffset = kLayout.Offset(kName);
+    static constexpr std::size_t kNameWidth = kLayout.Width(kName);
+    static constexpr std::size_t kLastDateOffset = kLayout.Offset(kLastDate);
+    static constexpr std::size_t kDateWidth = kLayout.Width(kLastDate);
+    static constexpr std::size_t kTwitFlagOffset = kLayout.Offset(kTwitFlag);
     std::string name;  // 33
     std::int16_t twit_count = 0;
     std::string first_date;  // 10, mm-dd-yyyy
@@ -37,11 +46,26 @@ struct UserRecord {
 
 // "MURALIX.DAT", "MURALIX.EXP", "MURALIX.PAK" and wall packets, 143 bytes.
 struct QuoteRecord {
+    enum Fields : std::size_t {
+        kText,
+        kColour,
+        kPostedBy,
+        kPostedAt,
+        kAuthorTwitted,
+        kPostedOn,
+        kContinuation
+    };
+    static constexpr RecordLayout kLayout{field::Text(60), field::Int16(), field::Text(35),
+                                          field::Text(34), field::Char(),  field::Text(10),
+                                          field::Char()};
     static constexpr std::size_t kSize = 143;
-    static constexpr std::size_t kPostedByOffset = 62, kPostedByWidth = 35;
-    static constexpr std::size_t kPostedAtWidth = 34;
-    static constexpr std::size_t kAuthorTwittedOffset = 131;
-    static constexpr std::size_t kPostedOnOffset = 132, kPostedOnWidth = 10;
+    static_assert(kLayout.Size() == kSize);
+    static constexpr std::size_t kPostedByOffset = kLayout.Offset(kPostedBy);
+    static constexpr std::size_t kPostedByWidth = kLayout.Width(kPostedBy);
+    static constexpr std::size_t kPostedAtWidth = kLayout.Width(kPostedAt);
+    static constexpr std::size_t kAuthorTwittedOffset = kLayout.Offset(kAuthorTwitted);
+    static constexpr std::size_t kPostedOnOffset = kLayout.Offset(kPostedOn);
+    static constexpr std::size_t kPostedOnWidth = kLayout.Width(kPostedOn);
     std::string text;  // 60
     std::int16_t colour = 7;
     std::string posted_by;  // 35
@@ -56,7 +80,10 @@ struct QuoteRecord {
 
 // "MXL-NODE.DAT" and node-list packets, 41 bytes.
 struct NodeRecord {
+    static constexpr RecordLayout kLayout{field::Int16(), field::Int16(), field::Int16(),
+                                          field::Text(35)};
     static constexpr std::size_t kSize = 41;
+    static_assert(kLayout.Size() == kSize);
     std::int16_t zone = 0;
     std::int16_t net = 0;
     std::int16_t node = 0;
@@ -68,7 +95,9 @@ struct NodeRecord {
 
 // "MX-MAINT.TWC" and "MX-MAINT.TMP", 37 bytes.
 struct TwitCountdownRecord {
+    static constexpr RecordLayout kLayout{field::Text(35), field::Int16()};
     static constexpr std::size_t kSize = 37;
+    static_assert(kLayout.Size() == kSize);
     std::string name;  // 35
     std::int16_t days_left = 0;
 
@@ -78,7 +107,9 @@ struct TwitCountdownRecord {
 
 // "MURALIX.TTT", 37 bytes.
 struct TopTwitRecord {
+    static constexpr RecordLayout kLayout{field::Text(33), field::Int16(), field::Int16()};
     static constexpr std::size_t kSize = 37;
+    static_assert(kLayout.Size() == kSize);
     std::string name;  // 33
     std::int16_t twits = 0;
     std::int16_t mark = 0;  // 8 for a user, 0 for a filler row
@@ -92,6 +123,8 @@ struct TopTwitRecord {
 // the same decision instead of counting a lockout down twice.
 struct CountdownJournal {
     struct UserChange {
+        static constexpr RecordLayout kLayout{field::Count32(), field::Text(33), field::Int16(),
+                                              field::Char()};
         std::uint32_t number = 0;  // record number in "PLAYER.DAT" when decided
         std::string name;          // 33, to find the record again after a pack
         std::int16_t twit_count = 0;
@@ -109,7 +142,13 @@ struct CountdownJournal {
 
 // "MURALIX.CFG" and "MXL-IBBS.CFG", 512 bytes.
 struct ConfigRecord {
+    static constexpr RecordLayout kLayout{
+        field::Text(35), field::Text(35), field::Text(60), field::Text(60), field::Text(60),
+        field::Text(60), field::Text(60), field::Text(60), field::Byte(),   field::Byte(),
+        field::Byte(),   field::Int16(),  field::Int16(),  field::Int16(),  field::Text(33),
+        field::Int16(),  field::Text(34), field::Byte(),   field::Int16(),  field::Byte()};
     static constexpr std::size_t kSize = 512;
+    static_assert(kLayout.Size() == kSize);
     static constexpr std::uint8_t kOn = 5, kOff = 0;
     std::string own_address;    // 35
     std::string route_address;  // 35
@@ -152,18 +191,41 @@ inline bool FlagIsNotOff(std::uint8_t flag) {
 
 // A lockout-packet record, 35 bytes: one line of the lockout list.
 struct LockoutRecord {
+    static constexpr RecordLayout kLayout{field::Text(35)};
     static constexpr std::size_t kSize = 35;
+    static_assert(kLayout.Size() == kSize);
     std::string name;  // 35, blank-padded
 
     static LockoutRecord Decode(std::string_view bytes);
     std::string Encode() const;
 };
 
+// "MURALIX.RMK", 153 bytes: a removal from every wall that this board applied (the
+// quote record of the line as its board stored it) and the day it was applied.
+struct KeptRemoval {
+    static constexpr RecordLayout kLayout{field::Text(143), field::Text(10)};
+    static constexpr std::size_t kSize = 153;
+    static_assert(kLayout.Size() == kSize);
+    std::string removal;  // 143, a QuoteRecord's bytes
+    std::string kept_on;  // 10, mm-dd-yyyy
+
+    static KeptRemoval Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
 // The 190-byte header of a FidoNet stored message (*.MSG). Texts are NUL-padded and
 // the numbers unsigned 16-bit, little-endian.
 struct NetmailHeader {
+    enum Fields : std::size_t { kFromName, kToName, kSubject, kDateTime };
+    static constexpr RecordLayout kLayout{
+        field::NulText(36), field::NulText(36), field::NulText(72), field::NulText(20),
+        field::Word(),      field::Word(),      field::Word(),      field::Word(),
+        field::Word(),      field::Word(),      field::Word(),      field::Word(),
+        field::Word(),      field::Word(),      field::Word(),      field::Word(),
+        field::Word()};
     static constexpr std::size_t kSize = 190;
-    static constexpr std::size_t kSubjectWidth = 72;
+    static_assert(kLayout.Size() == kSize);
+    static constexpr std::size_t kSubjectWidth = kLayout.Width(kSubject);
     static constexpr std::uint16_t kPrivate = 0x0001, kCrash = 0x0002, kSent = 0x0008,
                                    kFileAttached = 0x0010, kKillSent = 0x0080, kLocal = 0x0100;
     std::string from_name;  // 36

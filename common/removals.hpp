@@ -24,16 +24,6 @@ bool SameBoard(std::string_view a, std::string_view b);
 // in any letter case.
 bool RemovalMatches(std::string_view line, std::string_view removal);
 
-// "MURALIX.RMK", 153 bytes: a removal record and the day it was applied.
-struct KeptRemoval {
-    static constexpr std::size_t kSize = 153;
-    std::string removal;  // 143, the quote record
-    std::string kept_on;  // 10, mm-dd-yyyy
-
-    static KeptRemoval Decode(std::string_view bytes);
-    std::string Encode() const;
-};
-
 // Removal records to test wall lines against, found by the hash of their texts.
 class RemovalSet {
   public:

@@ -33,6 +33,10 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 bool HasNameKey(std::string_view name, std::string_view key) {
+    // Most fields differ in their first character: tell them before any trimming.
+    if (!key.empty() && !name.empty() && name[0] != ' ' &&
+        UpperLetter(static_cast<unsigned char>(name[0])) != static_cast<unsigned char>(key[0]))
+        return false;
     std::size_t end = name.size();
     while (end > 0 && name[end - 1] == ' ') --end;
     if (end != key.size()) return false;

@@ -122,12 +122,13 @@ std::vector<int> DrawPreview(Session& session, const Post& post, int colour) {
 }
 
 void Save(Session& session, const Post& post, int colour) {
+    PostFilter filter(session);
     // Stored last line first, so the wall read backwards shows line 1 first.
     for (std::size_t i = post.lines.size(); i >= 1; --i) {
         const std::string& typed = post.lines[i - 1];
         session.WriteLogLine("# " + mx::TrimRight(typed));
         std::string line = typed;
-        FilterLine(session, line);
+        filter.FilterLine(line);
         const char continuation = i == 1 ? 'N' : 'Y';
         AppendQuote(session.Path(mx::kQuoteDatabaseName), session.Path(mx::kExportName),
                     MakeQuote(line, colour, session.caller, session.settings.bbs_name,

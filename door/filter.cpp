@@ -33,10 +33,10 @@ int MaskBadWords(std::string& text, const std::vector<std::string>& entries) {
     return hits;
 }
 
-void FilterLine(Session& session, std::string& text) {
-    const auto entries = ReadBadWords(session.Path(mx::kBadWordListName));
-    if (MaskBadWords(text, entries) > 0 && session.settings.auto_twit) {
-        session.UpdateUser([](mx::UserRecord& user) { user.twit_flag = 'Y'; });
+void PostFilter::FilterLine(std::string& text) {
+    if (!entries_) entries_ = ReadBadWords(session_.Path(mx::kBadWordListName));
+    if (MaskBadWords(text, *entries_) > 0 && session_.settings.auto_twit) {
+        session_.UpdateUser([](mx::UserRecord& user) { user.twit_flag = 'Y'; });
     }
 }
 

@@ -2,6 +2,7 @@
 // with asterisks, and with auto-twit on the author is twitted.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,17 @@ std::vector<std::string> ReadBadWords(const std::string& path);
 // letter case; its letters and inner blanks become asterisks.
 int MaskBadWords(std::string& text, const std::vector<std::string>& entries);
 
-// Filters a line about to be saved; with auto-twit on, a hit sets the caller's twit
-// flag and writes the user record. A missing list filters nothing.
-void FilterLine(Session& session, std::string& text);
+// Filters the lines of one post about to be saved, reading the list once for them all
+// (at the first line). With auto-twit on, a line with a hit sets the caller's twit flag
+// and writes the user record. A missing list filters nothing.
+class PostFilter {
+  public:
+    explicit PostFilter(Session& session) : session_(session) {}
+    void FilterLine(std::string& text);
+
+  private:
+    Session& session_;
+    std::optional<std::vector<std::string>> entries_;
+};
 
 }  // namespace mx::door

@@ -30,11 +30,11 @@ void RunCoordinatorInbound(RunContext& run) {
     // the wall's texts is built once, and no door appends between our test and write.
     std::optional<WallMerge> wall;
     std::optional<LockedAppend> queue;
-    // Each board's packet, and after it any later arrival of the same name.
     const std::vector<NodeRecord> nodes = ReadNodeList(run);
     // Removals before quotes: a post that arrives with its removal stays off the wall.
     TakeBoardRemovals(run, nodes);
     const RemovalSet removed = RemovalSet::Kept(run.WallFile(kKeptRemovalsName));
+    // Each board's packet, and after it any later arrival of the same name.
     std::vector<std::string> packets;
     for (const NodeRecord& node : nodes) {
         if (node.node == run.config.own_node) continue;
@@ -87,9 +87,11 @@ void RunCoordinatorInbound(RunContext& run) {
 
 namespace {
 
-// The co-ordinator outbound's journal (MXL-IBBS.JNL), written whole before each step:
-//   "queue" D...      the queue is in the collection file; nodes D have it
-//   "node" N P D...   the packet of node N is being written with its first P bytes kept
+// The co-ordinator outbound's journal (MXL-IBBS.JNL): started whole when the queue is in
+// the collection file, then a line appended before each board's packet changes:
+//   "queue"    the queue is in the collection file
+//   "node N P" the packet of node N is being written with its first P bytes kept; every
+//              node of an earlier line has the queue
 constexpr std::string_view kQueueStep = "queue";
 constexpr std::string_view kNodeStep = "node";
 
@@ -122,16 +124,13 @@ struct Progress {
     std::uint64_t prefix = 0;
 };
 
-Progress ProgressOf(const JobJournal& journal) {
+Progress ProgressOf(const std::vector<JobJournal>& journal) {
     Progress progress;
-    std::size_t first_done = 0;
-    if (journal.step == kNodeStep) {
-        progress.sending = journal.Value(0);
-        progress.prefix = journal.Value(1);
-        first_done = 2;
-    }
-    for (std::size_t i = first_done; i < journal.values.size(); ++i) {
-        progress.done.push_back(journal.values[i]);
+    for (const JobJournal& line : journal) {
+        if (line.step != kNodeStep) continue;
+        if (progress.sending) progress.done.push_back(*progress.sending);
+        progress.sending = line.Value(0);
+        progress.prefix = line.Value(1);
     }
     return progress;
 }
@@ -155,7 +154,10 @@ void TakeQueue(const QueueFiles& files) {
 // Sends the queue to every target that does not have it yet, journaling each node
 // before its packet changes, then removes the queue and the journal.
 void Distribute(RunContext& run, const std::vector<Target>& targets, const QueueFiles& files,
-                Progress progress) {
+                const Progress& progress) {
+    // Read once: every board gets the same records.
+    const std::string queue = ReadWholeRecords(files.collection, QuoteRecord::kSize);
+    GrowingJournal journal(files.journal);
     for (const Target& target : targets) {
         const auto node = static_cast<std::uint64_t>(target.node);
         if (std::find(progress.done.begin(), progress.done.end(), node) != progress.done.end()) {
@@ -164,16 +166,13 @@ void Distribute(RunContext& run, const std::vector<Target>& targets, const Queue
         std::optional<std::uint64_t> recovered;
         if (progress.sending == node) recovered = progress.prefix;
         SendWallPacket(
-            run, files.kind, target.node, target.to, files.collection,
+            run, files.kind, target.node, target.to, queue,
             [&](std::uint64_t prefix) {
-                JobJournal journal{std::string(kNodeStep), {node, prefix}};
-                journal.values.insert(journal.values.end(), progress.done.begin(),
-                                      progress.done.end());
-                journal.Write(files.journal);
+                journal.Append(JobJournal{std::string(kNodeStep), {node, prefix}});
             },
             recovered);
-        progress.done.push_back(node);
     }
+    journal.Close();
     DeleteFile(files.collection);
     DeleteFile(files.journal);
 }
@@ -182,8 +181,8 @@ void Distribute(RunContext& run, const std::vector<Target>& targets, const Queue
 // to them (a packet still waiting for the mailer would otherwise hold it twice).
 void ResumeStoppedRun(RunContext& run, const std::vector<Target>& targets,
                       const QueueFiles& files) {
-    const JobJournal stopped = JobJournal::Read(files.journal);
-    if (stopped.step == kQueueStep || stopped.step == kNodeStep) {
+    const std::vector<JobJournal> stopped = JobJournal::ReadLines(files.journal);
+    if (!stopped.empty() && stopped.front().step == kQueueStep) {
         if (!FileExists(files.collection)) {  // it was complete
             DeleteFile(files.journal);
             return;

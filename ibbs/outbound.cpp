@@ -7,7 +7,7 @@
 namespace mx::ibbs {
 
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
-                    const std::string& collection_path, const PrefixJournal& journal_prefix,
+                    std::string_view records, const PrefixJournal& journal_prefix,
                     std::optional<std::uint64_t> recovered_prefix) {
     const std::string name = PacketName(kind, number);
     const std::string packet = run.SentPacketPath(name);
@@ -24,7 +24,7 @@ void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destina
             prefix = CutRecordCount(FileSize(packet), QuoteRecord::kSize) * QuoteRecord::kSize;
         if (journal_prefix) journal_prefix(prefix);
     }
-    WriteWallPacket(packet, prefix, ReadWholeRecords(collection_path, QuoteRecord::kSize));
+    WriteWallPacket(packet, prefix, records);
     // After a stop the message may be written already; one waiting carries the packet.
     if (!recovered_prefix || !message_waits) PostMessage(run, message);
 }
@@ -36,7 +36,8 @@ void SendCollection(RunContext& run, PacketKind kind, const std::string& collect
                     const std::string& journal,
                     std::optional<std::uint64_t> recovered_prefix = std::nullopt) {
     SendWallPacket(
-        run, kind, run.config.own_node, RouteDestination(run.route_address), collection,
+        run, kind, run.config.own_node, RouteDestination(run.route_address),
+        ReadWholeRecords(collection, QuoteRecord::kSize),
         [&journal](std::uint64_t prefix) {
             JobJournal{"send", {prefix}}.Write(journal);
         },

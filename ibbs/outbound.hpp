@@ -18,16 +18,16 @@ namespace mx::ibbs {
 // The outbound job of a board, after the message scan.
 void RunOutbound(RunContext& run);
 
-// Fills the wall packet of the kind and number in the data directory from the collection
-// file and writes its message to the destination. A packet still pending (attached by a
-// message the tosser has not taken yet, or its tosser's copy not yet sent by the mailer)
-// grows; one already handed over and sent is replaced, so nothing is sent twice.
-// With journal_prefix, the packet's prefix is handed to it (to be journaled) before the
-// packet is written; with a prefix recovered from a journal, the packet is written again
-// from it and the message is written only when none waits for the packet yet.
+// Fills the wall packet of the kind and number in the data directory with records (the
+// collection file's) and writes its message to the destination. A packet still pending (attached by
+// a message the tosser has not taken yet, or its tosser's copy not yet sent by the mailer) grows;
+// one already handed over and sent is replaced, so nothing is sent twice. With journal_prefix, the
+// packet's prefix is handed to it (to be journaled) before the packet is written; with a prefix
+// recovered from a journal, the packet is written again from it and the message is written only
+// when none waits for the packet yet.
 using PrefixJournal = std::function<void(std::uint64_t prefix)>;
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
-                    const std::string& collection_path, const PrefixJournal& journal_prefix = {},
+                    std::string_view records, const PrefixJournal& journal_prefix = {},
                     std::optional<std::uint64_t> recovered_prefix = std::nullopt);
 
 // A queue of quote records in the wall directory (appended to under its lock) that a

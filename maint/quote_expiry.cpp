@@ -1,5 +1,8 @@
 #include "maint/quote_expiry.hpp"
 
+#include <optional>
+#include <vector>
+
 #include "common/pack.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
@@ -18,25 +21,17 @@ constexpr KeyField kPostedBy{QuoteRecord::kPostedByOffset, QuoteRecord::kPostedB
 }  // namespace
 
 bool AnniversaryReached(std::string_view today, std::string_view date) {
+    if (today.size() >= 5 && date.size() >= 5) {
+        // Whole dates, as every stored one is: the pieces compared in place.
+        return date[3] == today[3] && date[4] == today[4] &&
+               (date[0] != today[0] || date[1] != today[1]);
+    }
     return Piece(date, 3) == Piece(today, 3) && Piece(date, 0) != Piece(today, 0);
 }
 
 bool QuoteExpires(std::string_view record, std::string_view today) {
     return AnniversaryReached(
         today, record.substr(QuoteRecord::kPostedOnOffset, QuoteRecord::kPostedOnWidth));
-}
-
-QuoteScan ScanQuotes(const RecordFile& database, std::size_t count, std::string_view today) {
-    QuoteScan scan;
-    VisitRecords(database, count, [&](std::size_t number, std::string_view bytes) {
-        if (QuoteExpires(bytes, today)) {
-            ++scan.expired;
-            scan.dropped.push_back(number);
-        } else if (HoldsDeletedMark(bytes, kPostedBy)) {
-            scan.dropped.push_back(number);
-        }
-    });
-    return scan;
 }
 
 std::size_t MarkExpiredQuotes(RecordFile& database, std::size_t count, std::string_view today) {
@@ -66,21 +61,46 @@ void RunQuotePhase(RunState& run) {
         return;
     }
     run.Announce(14, "# Scanning For Quotes Older Than 30 Days");
-    const QuoteScan scan = ScanQuotes(database, count, run.today);
-    if (scan.expired > 0) run.quote_marked = true;
-    run.totals.quotes_deleted += static_cast<long>(scan.expired);
-    if (!run.quote_marked) {
+    // Left out of the pack: tonight's expiring quotes, and quotes marked before
+    // (in any case, with trailing blanks), which are not counted.
+    std::vector<std::size_t> dropped;
+    std::size_t expired = 0;
+    std::optional<PackWriter> pack;  // begun at the first expiring quote
+    NumberCursor drop(dropped);
+    auto choose = [&](std::size_t number, std::string_view record) {
+        return drop.Holds(number) ? std::nullopt : std::optional<std::string_view>(record);
+    };
+    VisitWindows(database, count, [&](const RecordView& window) {
+        for (std::size_t n = window.first(); n < window.first() + window.count(); ++n) {
+            const std::string_view record = window.Record(n);
+            if (QuoteExpires(record, run.today)) {
+                ++expired;
+                dropped.push_back(n);
+            } else if (HoldsDeletedMark(record, kPostedBy)) {
+                dropped.push_back(n);
+            }
+        }
+        if (!pack && expired > 0) {
+            run.console.SetColour(15);
+            run.console.PrintLine("# Packing Quotes Database...Please Wait");
+            run.console.PrintLine();
+            run.ShowNow();
+            pack.emplace(database, run.WallFile(kQuotePackName));
+            // The windows before this one hold no expiring quote, but perhaps marked ones.
+            VisitWindows(database, window.first() - 1,
+                         [&](const RecordView& earlier) { pack->Add(earlier, choose); });
+        }
+        if (pack) pack->Add(window, choose);
+    });
+    run.totals.quotes_deleted += static_cast<long>(expired);
+    if (!pack) {
         database.Close();
         return;
     }
-
-    run.console.SetColour(15);
-    run.console.PrintLine("# Packing Quotes Database...Please Wait");
+    run.quote_marked = true;
     run.log.Write("# Quotes Database Packed," + NumberText(run.totals.quotes_deleted) +
                   " Quotes Deleted");
-    run.console.PrintLine();
-    run.ShowNow();
-    PackAllBut(database, count, scan.dropped, run.WallFile(kQuotePackName));
+    pack->Finish();
     run.console.SetColour(10);
     run.console.PrintLine("Finished Packing Quote Files");
     run.ShowNow();

@@ -1,11 +1,11 @@
-// The quote phase: the quotes whose monthly anniversary has come are chosen in one scan,
-// and the pack copies every other quote into the database that replaces the old one.
+// The quote phase: one pass over the quote database chooses the quotes whose monthly
+// anniversary has come, and from the first of them on the pack copies every other quote
+// into the file that then replaces the database.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/files.hpp"
 #include "maint/run.hpp"
@@ -19,15 +19,6 @@ bool AnniversaryReached(std::string_view today, std::string_view date);
 
 // A stored quote (its bytes) whose posted-on date has reached its anniversary.
 bool QuoteExpires(std::string_view record, std::string_view today);
-
-// What a scan of the first records of the quote database chose.
-struct QuoteScan {
-    std::vector<std::size_t> dropped;  // record numbers the pack leaves out, rising
-    std::size_t expired = 0;           // of those, the quotes expiring tonight
-};
-// Expiring quotes are dropped, and so are quotes already marked deleted (in any case,
-// with trailing blanks), though only the expiring ones count.
-QuoteScan ScanQuotes(const RecordFile& database, std::size_t count, std::string_view today);
 
 // Writes the deletion mark into posted-by and posted-at of every quote among the first
 // count records that has reached its anniversary, in place; returns how many. (The

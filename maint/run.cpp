@@ -71,7 +71,7 @@ MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
     RunQuotePhase(run);
     // Kept removals outlive the posts they took off the wall; after their days nothing
     // can bring those posts back. One atomic replacement: a run redone drops the same.
-    const std::size_t dropped = DropOldRemovals(run.DataFile(kKeptRemovalsName), run.today);
+    const std::size_t dropped = DropOldRemovals(run.WallFile(kKeptRemovalsName), run.today);
     if (dropped > 0) {
         run.log.Write("# Kept Removals Dropped," + NumberText(static_cast<long>(dropped)));
     }

@@ -24,8 +24,9 @@ constexpr std::string_view kUsage =
     "--new-wall DIR makes DIR (with ibbs, data, netmail, inbound and logs in it),\n"
     "copies the screens and the sample lists into it and opens the utility there; it\n"
     "never overwrites a file that is already there.\n"
-    "Exit status: 0 after Quit, 1 when the keyboard closed or the screen failed, 2 for\n"
-    "an argument it does not understand (it then does nothing).\n";
+    "Exit status: 0 after Quit, 1 when the keyboard closed, the screen failed or\n"
+    "--new-wall could not lay out the wall, 2 for an argument it does not understand\n"
+    "(it then does nothing).\n";
 
 }  // namespace
 

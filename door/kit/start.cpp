@@ -67,6 +67,33 @@ std::unique_ptr<Line> OpenLine(const CallerInfo& caller, KitOptions& kit_options
 
 const char* kLineNames[] = {"local console", "stdin/stdout", "socket"};
 
+// A drop file that names a handle which is no open socket: the caller is taken to be on
+// stdin/stdout, with a warning for the log.
+void FallBackFromDeadSocket(CallerInfo& caller) {
+    if (caller.line != LineKind::kSocket || IsSocket(caller.socket_fd)) return;
+    caller.warnings.push_back("handle " + std::to_string(caller.socket_fd) +
+                              " is not an open socket; using stdin/stdout");
+    caller.line = LineKind::kStdio;
+}
+
+// --debug: every field of the drop file and what the kit made of them, in the kit's log.
+void LogStartUp(KitLog& log, const KitOptions& kit_options, const std::string& drop_file,
+                const CallerInfo& caller) {
+    log.Write("start: " + kit_options.program + ", drop file " +
+              (drop_file.empty() ? std::string("none (local)") : drop_file) + ", kind " +
+              caller.kind);
+    for (const auto& [name, value] : caller.fields) log.Write("  " + name + " = \"" + value + "\"");
+    std::string summary = "caller \"" + caller.caller_name + "\", graphics " +
+                          std::to_string(caller.graphics_mode) + ", " +
+                          std::to_string(caller.minutes_left) + " minutes, node " +
+                          std::to_string(caller.node) + ", line ";
+    summary += kLineNames[static_cast<int>(caller.line)];
+    if (caller.line == LineKind::kSocket)
+        summary.append(1, ' ').append(std::to_string(caller.socket_fd));
+    summary.append(", charset ").append(CharsetName(kit_options.charset));
+    log.Write(summary);
+}
+
 }  // namespace
 
 std::string KitOptionHelp() {
@@ -179,11 +206,7 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
     kit_options.charset = caller.line == LineKind::kLocal ? Charset::kCp437 : cl.charset;
     kit_options.program = options.program + " " + options.version;
     std::unique_ptr<Line> line;
-    if (caller.line == LineKind::kSocket && !IsSocket(caller.socket_fd)) {
-        caller.warnings.push_back("handle " + std::to_string(caller.socket_fd) +
-                                  " is not an open socket; using stdin/stdout");
-        caller.line = LineKind::kStdio;
-    }
+    FallBackFromDeadSocket(caller);
     try {
         line = OpenLine(caller, kit_options, console_utf8);
     } catch (const mx::FileError& e) {  // a terminal that refuses raw mode
@@ -192,21 +215,7 @@ std::unique_ptr<Kit> StartKit(int argc, char** argv, const StartOptions& options
         throw KitError(message, 1);
     }
 
-    if (cl.debug) {
-        log->Write("start: " + kit_options.program + ", drop file " +
-                   (cl.local ? std::string("none (local)") : found) + ", kind " + caller.kind);
-        for (const auto& [name, value] : caller.fields)
-            log->Write("  " + name + " = \"" + value + "\"");
-        std::string summary = "caller \"" + caller.caller_name + "\", graphics " +
-                              std::to_string(caller.graphics_mode) + ", " +
-                              std::to_string(caller.minutes_left) + " minutes, node " +
-                              std::to_string(caller.node) + ", line ";
-        summary += kLineNames[static_cast<int>(caller.line)];
-        if (caller.line == LineKind::kSocket)
-            summary.append(1, ' ').append(std::to_string(caller.socket_fd));
-        summary.append(", charset ").append(CharsetName(kit_options.charset));
-        log->Write(summary);
-    }
+    if (cl.debug) LogStartUp(*log, kit_options, cl.local ? std::string() : found, caller);
     for (const std::string& w : caller.warnings) log->Write("warning: " + w);
 
     line->Start();

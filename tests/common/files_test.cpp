@@ -89,6 +89,28 @@ TEST(RecordFile, BufferedReaderAndWriterCoverEveryRecord) {
     EXPECT_EQ(seen, n);
 }
 
+TEST(RecordFile, GatheredPiecesLandInOrderAndWindowsKeepTheFilesNumbers) {
+    test::TempDir dir;
+    RecordFile f(dir / "R", 143);
+    // 100 records of letters, one write of three pieces from record 2 on.
+    std::string all;
+    for (int i = 0; i < 100; ++i) all += std::string(143, static_cast<char>('a' + i % 26));
+    const std::string_view whole(all);
+    f.WriteGathered(2, {whole.substr(0, 143), whole.substr(143 * 10, 143 * 89), {}});
+    ASSERT_EQ(f.CutCount(), 91u);
+    // Windows that start off a page boundary still give record n as the file has it.
+    for (std::size_t first : {1u, 2u, 29u, 58u, 91u}) {
+        const RecordView window(f, first, 92 - first);
+        EXPECT_EQ(window.first(), first);
+        EXPECT_EQ(window.Record(first), f.Read(first)) << first;
+        EXPECT_EQ(window.Record(91), f.Read(91)) << first;
+    }
+    EXPECT_EQ(f.Read(1), std::string(143, '\0'));
+    EXPECT_EQ(f.Read(2), std::string(143, 'a'));
+    EXPECT_EQ(f.Read(3), std::string(143, 'k'));
+    EXPECT_EQ(f.Read(91), std::string(143, static_cast<char>('a' + 98 % 26)));
+}
+
 TEST(AppendRecord, UsesTheCountRuleAndCreatesTheFile) {
     test::TempDir dir;
     EXPECT_EQ(AppendRecord(dir / "Q", 10, "0123456789", CountRule::kRounded), 1u);

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "common/files.hpp"
 #include "common/records.hpp"
 #include "common/text.hpp"
@@ -128,6 +131,67 @@ TEST(PackDatabase, PacksADatabaseTheCallerAlreadyHoldsLocked) {
     EXPECT_EQ(dir.Read("PLAYER.DAT"), std::string(61, 'a') + std::string(61, 'c'));
     // The lock went with the file: a new append does not wait.
     EXPECT_EQ(AppendRecord(dir / "PLAYER.DAT", 61, std::string(61, 'd'), CountRule::kRounded), 3u);
+}
+
+}  // namespace
+}  // namespace mx
+
+namespace mx {
+namespace {
+
+// More records than one mapped window holds, so stretches meet window boundaries.
+std::string ManyQuotes(std::size_t n) {
+    std::string bytes;
+    for (std::size_t i = 1; i <= n; ++i) bytes += Quote(std::to_string(i), "Jo");
+    return bytes;
+}
+
+TEST(PackAllBut, LeavesOutTheChosenAndWritesTheChangedAcrossWindows) {
+    const std::size_t per_window = kRecordWindowBytes / QuoteRecord::kSize;
+    const std::size_t count = per_window + 50;
+    test::TempDir dir;
+    const std::string original = ManyQuotes(count);
+    dir.Write("MURALIX.DAT", original + "torn tail");
+    // First, on both sides of the window boundary, and last; one changed in each window.
+    const std::vector<std::size_t> dropped = {1, per_window, per_window + 1, count};
+    const std::string changed_text = Quote("changed", "Al");
+    const ChangedRecords changed = {{2, changed_text}, {per_window + 2, changed_text}};
+    RecordFile db(dir / "MURALIX.DAT", QuoteRecord::kSize);
+    db.Lock();
+    const PackResult r = PackAllBut(db, count, dropped, dir / "MURALIX.PAK", changed);
+    EXPECT_EQ(r.dropped, 4u);
+    EXPECT_EQ(r.kept, count - 4);
+    EXPECT_TRUE(r.replaced);
+
+    std::string expected;
+    for (std::size_t n = 1; n <= count; ++n) {
+        if (std::find(dropped.begin(), dropped.end(), n) != dropped.end()) continue;
+        expected += n == 2 || n == per_window + 2
+                        ? changed_text
+                        : original.substr((n - 1) * QuoteRecord::kSize, QuoteRecord::kSize);
+    }
+    const std::string after = dir.Read("MURALIX.DAT");
+    EXPECT_EQ(after.size(), expected.size());
+    EXPECT_TRUE(after == expected) << "the packed records differ";
+}
+
+TEST(PackWriter, NothingChangesUntilFinish) {
+    test::TempDir dir;
+    const std::string original = Quote("a", "Jo") + Quote("b", "Al");
+    dir.Write("MURALIX.DAT", original);
+    {
+        RecordFile db(dir / "MURALIX.DAT", QuoteRecord::kSize);
+        db.Lock();
+        PackWriter pack(db, dir / "MURALIX.PAK");
+        VisitWindows(db, 2, [&](const RecordView& window) {
+            pack.Add(window, [](std::size_t n, std::string_view record) {
+                return n == 1 ? std::nullopt : std::optional<std::string_view>(record);
+            });
+        });
+        // Stopped here (no Finish): the database is as it was.
+    }
+    EXPECT_EQ(dir.Read("MURALIX.DAT"), original);
+    EXPECT_EQ(Texts(dir.Read("MURALIX.PAK")), (std::vector<std::string>{"b"}));
 }
 
 }  // namespace

@@ -105,6 +105,32 @@ TEST(Records, DecodedFieldsHaveTheirMeaning) {
     EXPECT_EQ(t.Encode(), Pad("Jo", 33) + Le(5) + Le(8));
 }
 
+TEST(Records, EveryOffsetIsWhereItsFieldIsStored) {
+    QuoteRecord q;
+    q.posted_by = "B";
+    q.author_twitted = 'Y';
+    q.posted_on = "D";
+    UserRecord u;
+    u.name = "N";
+    u.last_date = "L";
+    u.twit_flag = 'T';
+    const std::string quote = q.Encode(), user = u.Encode();
+    struct Case {
+        const std::string& bytes;
+        std::size_t offset;
+        char stored;
+    } const cases[] = {
+        {quote, QuoteRecord::kPostedByOffset, 'B'}, {quote, QuoteRecord::kAuthorTwittedOffset, 'Y'},
+        {quote, QuoteRecord::kPostedOnOffset, 'D'}, {user, UserRecord::kNameOffset, 'N'},
+        {user, UserRecord::kLastDateOffset, 'L'},   {user, UserRecord::kTwitFlagOffset, 'T'},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.bytes.at(c.offset), c.stored) << c.offset;
+    EXPECT_EQ(quote.at(QuoteRecord::kPostedByOffset + QuoteRecord::kPostedByWidth - 1), ' ');
+    EXPECT_EQ(quote.at(QuoteRecord::kPostedByOffset + QuoteRecord::kPostedByWidth), ' ')
+        << "posted-at follows";
+    EXPECT_EQ(NetmailHeader::kSubjectWidth, 72u);
+}
+
 TEST(Records, ShortInputDecodesAsNulPadded) {
     UserRecord u = UserRecord::Decode("Jo");
     EXPECT_EQ(u.name.substr(0, 2), "Jo");

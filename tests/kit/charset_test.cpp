@@ -37,7 +37,7 @@ TEST(Charset, OptionNames) {
             parse(bad);
             ADD_FAILURE() << bad.back();
         } catch (const mx::kit::KitError& e) {
-            EXPECT_EQ(e.status(), 1);
+            EXPECT_EQ(e.status(), mx::kit::kExitCommandLine);
             EXPECT_NE(std::string(e.what()).find("cp437, utf8 or auto"), std::string::npos);
         }
     }

@@ -1,9 +1,12 @@
 #include "maint/quote_expiry.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/files.hpp"
 #include "common/pack.hpp"
+#include "common/text_log.hpp"
+#include "maint/user_expiry.hpp"
 #include "tests/maint/wall.hpp"
 
 namespace mx::maint {
@@ -52,6 +55,33 @@ TEST(MarkExpiredQuotes, MarksInPlaceAndLeavesTheRestByteForByte) {
     original.posted_by = marked.posted_by;
     original.posted_at = marked.posted_at;
     EXPECT_EQ(marked.Encode(), original.Encode()) << "only the two name fields change";
+}
+
+// Nothing is marked in place before the pack: a pack that cannot start leaves each
+// database byte for byte as it was.
+TEST(NightlyPhases, APackThatFailsLeavesTheDatabaseAsItWas) {
+    struct Case {
+        const char* database;
+        const char* pack_file;
+        void (*phase)(RunState&);
+    } const cases[] = {{"MURALIX.DAT", "MURALIX.PAK", RunQuotePhase},
+                       {"PLAYER.DAT", "PLAYER.PAK", RunUserPhase}};
+    for (const Case& c : cases) {
+        test::Wall wall;
+        wall.Quotes({Quote("old", "01-15-1998"), Quote("kept", "01-20-1998"),
+                     Quote("marked", "01-20-1998", "<deleted>")});
+        wall.Users({test::User("Al Idle", "01-15-1998"), test::User("Bo Busy", "02-10-1998"),
+                    test::User("Cy Twit", "01-20-1998", 'Y', 1)});
+        const std::string before = wall.dir.Read(c.database);
+        ASSERT_EQ(::mkdir(wall.Path(c.pack_file).c_str(), 0755), 0);
+        std::string screen;
+        Console console(screen, ConsoleOptions{});
+        TextLog log(wall.Path("MURALIX.LOG"));
+        RunState run(ConfigRecord::Decode(wall.dir.Read("MURALIX.CFG")), "02-15-1998", log,
+                     console);
+        EXPECT_THROW(c.phase(run), FileError) << c.database;
+        EXPECT_EQ(wall.dir.Read(c.database), before) << c.database;
+    }
 }
 
 }  // namespace

@@ -287,6 +287,20 @@ TEST(ShippedExamples, EveryCrontabEntryIsOneLineNamingProgramsByFullPath) {
     }
 }
 
+// The README shows the shipped crontabs: every entry as it is in the file.
+TEST(ShippedExamples, TheReadmeQuotesEveryCrontabEntryAsShipped) {
+    const std::string readme = ReadTextFile(std::string(MURALIX_SOURCE_DIR) + "/README.md");
+    for (const char* crontab : {"board.crontab", "hub.crontab"}) {
+        const std::string text =
+            ReadTextFile(std::string(MURALIX_SOURCE_DIR) + "/share/muralix/examples/" + crontab);
+        for (const std::string& line : SplitLines(text)) {
+            if (line.empty() || line[0] == '#') continue;
+            EXPECT_NE(readme.find("\n    " + line + "\n"), std::string::npos)
+                << crontab << ": " << line;
+        }
+    }
+}
+
 TEST(StarNetwork, TheLockoutAndTheNodeListReachEveryBoard) {
     StarNetwork net;
     Board &hub = net.hub(), &a = net.board("A"), &c = net.board("C");

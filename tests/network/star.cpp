@@ -347,9 +347,10 @@ ProgramRun Board::Exchange() {
     const std::string script = std::string(MURALIX_SOURCE_DIR) + "/share/muralix/examples/" +
                                (spec_.coordinator ? "hub-exchange.sh" : "board-exchange.sh");
     const auto started = Clock::now();
-    ProgramRun run = RunProgram({"/bin/sh", script}, Dir("ftn"), {}, 60,
-                                {"MURALIX_IBBS=" + Dir("ibbs"), "MURALIX_FTN=" + Dir("ftn"),
-                                 "MURALIX_HUB=" + NodeAddress(1), "MURALIX_BIN=" MURALIX_BIN_DIR});
+    // Started in the IBBS directory, as its crontab line and its timer start it.
+    ProgramRun run = RunProgram({"/bin/sh", script}, Dir("ibbs"), {}, 60,
+                                {"MURALIX_FTN=" + Dir("ftn"), "MURALIX_HUB=" + NodeAddress(1),
+                                 "MURALIX_BIN=" MURALIX_BIN_DIR});
     network_.timeline().Step(name(), std::filesystem::path(script).filename().string(),
                              Clock::now() - started);
     return run;

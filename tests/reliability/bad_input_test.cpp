@@ -304,9 +304,12 @@ TEST(BadInput, EveryProgramsHelpListsItsExitStatuses) {
         RunResult run =
             RunIn(board, "wall", {std::string(MURALIX_BIN_DIR) + "/" + c.program, "--help"});
         EXPECT_EQ(run.status, 0) << c.program;
-        std::string help = run.out;
-        std::replace(help.begin(), help.end(), '\n', ' ');
-        while (help.find("  ") != std::string::npos) help.replace(help.find("  "), 2, " ");
+        // The words as one line: blanks and line ends in a row count as one blank.
+        std::string help;
+        for (char ch : run.out) {
+            const bool blank = ch == ' ' || ch == '\n';
+            if (!blank || help.empty() || help.back() != ' ') help += blank ? ' ' : ch;
+        }
         for (const std::string& status : c.statuses)
             EXPECT_NE(help.find(status), std::string::npos) << c.program << ": " << status << "\n"
                                                             << run.out;

@@ -4,10 +4,11 @@
 # (which sends and fetches in one session), toss what came, merge it into the wall.
 #
 # Change the four settings below to your board's, or set them in the environment (a
-# systemd unit can): the IBBS directory, the directory of crashmail.prefs and
+# systemd unit can): the IBBS directory (by default the directory it is started in,
+# as its crontab line and its timer start it), the directory of crashmail.prefs and
 # binkd.conf, the co-ordinator's address, and where mxl-ibbs is installed (by default
 # the bin/ beside the share/ this script was installed in).
-IBBS=${MURALIX_IBBS:-/bbs/ibbs}
+IBBS=${MURALIX_IBBS:-.}
 FTN=${MURALIX_FTN:-/bbs/ftn}
 HUB=${MURALIX_HUB:-1:234/1}
 BIN=${MURALIX_BIN:-$(cd "$(dirname "$0")/../../.." && pwd)/bin}

@@ -5,10 +5,11 @@
 # hand it to the tosser, so that each board's next poll fetches it.
 #
 # Change the three settings below to your board's, or set them in the environment (a
-# systemd unit can): the IBBS directory, the directory of crashmail.prefs, and where
-# mxl-ibbs is installed (by default the bin/ beside the share/ this script was
+# systemd unit can): the IBBS directory (by default the directory it is started in,
+# as its crontab line and its timer start it), the directory of crashmail.prefs, and
+# where mxl-ibbs is installed (by default the bin/ beside the share/ this script was
 # installed in).
-IBBS=${MURALIX_IBBS:-/bbs/ibbs}
+IBBS=${MURALIX_IBBS:-.}
 FTN=${MURALIX_FTN:-/bbs/ftn}
 BIN=${MURALIX_BIN:-$(cd "$(dirname "$0")/../../.." && pwd)/bin}
 
