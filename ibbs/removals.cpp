@@ -1,6 +1,7 @@
 #include "ibbs/removals.hpp"
 
 #include "common/files.hpp"
+#include "common/pack.hpp"
 #include "common/text.hpp"
 #include "common/wall_files.hpp"
 #include "ibbs/packets.hpp"
@@ -15,8 +16,8 @@ namespace {
 void Apply(RunContext& run, const std::string& packet, std::string_view removals, bool queue) {
     KeepRemovals(run.WallFile(kKeptRemovalsName), removals, run.clock.Date());
     if (queue) QueueRemovals(run.WallFile(kRemovalQueueName), removals);
-    const std::size_t removed =
-        RemoveFromWall(run.WallFile(kQuoteDatabaseName), RemovalSet(removals));
+    const std::size_t removed = RemoveFromWall(run.WallFile(kQuoteDatabaseName),
+                                               run.WallFile(kQuotePackName), RemovalSet(removals));
     run.log.Line("Removed" + NumberText(static_cast<long>(removed)) + " Records from " +
                  std::string(kQuoteDatabaseName));
     DeleteFile(packet);
@@ -76,27 +77,28 @@ void TakeBoardRemovals(RunContext& run, const std::vector<NodeRecord>& nodes) {
     }
 }
 
-std::size_t RemoveFromWall(const std::string& wall_path, const RemovalSet& removals) {
+std::size_t RemoveFromWall(const std::string& wall_path, const std::string& pack_path,
+                           const RemovalSet& removals) {
     if (removals.empty() || !FileExists(wall_path)) return 0;
     RecordFile wall(wall_path, QuoteRecord::kSize, RecordFile::Mode::kExisting);
     // Held to the replacement: a door's append waits and lands in the new wall.
     wall.Lock();
-    std::string kept;
-    std::size_t removed = 0;
+    const std::size_t count = wall.CutCount();
+    std::vector<std::size_t> taken;
     {
-        RecordReader reader(wall, wall.CutCount());
+        RecordReader reader(wall, count);
         std::string_view line;
         while (reader.Next(line)) {
-            if (removals.Matches(line)) {
-                ++removed;
-            } else {
-                kept.append(line);
-            }
+            if (removals.Matches(line)) taken.push_back(reader.number());
         }
     }
-    if (removed > 0) ReplaceWithBytes(wall_path, kept);
-    wall.Close();
-    return removed;
+    if (taken.empty()) {
+        wall.Close();
+        return 0;
+    }
+    // Through the pack file, as every pack: a stop before the rename leaves the wall.
+    PackAllBut(wall, count, taken, pack_path);
+    return taken.size();
 }
 
 void LogSkippedRemoved(RunContext& run, long skipped) {

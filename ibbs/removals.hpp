@@ -38,9 +38,10 @@ void TakeRemovals(RunContext& run);
 // refused and counted in "Refused N Removals from Node N".
 void TakeBoardRemovals(RunContext& run, const std::vector<NodeRecord>& nodes);
 
-// Takes the lines the removals match off the wall, in one replacement under the wall's
-// lock; returns how many went.
-std::size_t RemoveFromWall(const std::string& wall_path, const RemovalSet& removals);
+// Takes the lines the removals match off the wall, through the pack file in one
+// replacement under the wall's lock; returns how many went.
+std::size_t RemoveFromWall(const std::string& wall_path, const std::string& pack_path,
+                           const RemovalSet& removals);
 
 // The log line of a wall packet's records skipped because a kept removal takes them;
 // nothing when there were none.
