@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,22 @@ class Board {
 
     mx::test::TempDir root;
     ConfigRecord config;
+};
+
+// A co-ordinator (1:234/1, "The Hub") and two boards (1:234/2 and 3, "Board Two" and
+// "Board Three"), each in its own tree, for tests that carry packets between them.
+class ThreeBoards : public ::testing::Test {
+  protected:
+    ThreeBoards();
+    // Every packet from wrote, carried as the mailers would (see Carry below).
+    std::vector<std::string> Carried(const Board& from) const;
+    void Run(const Board& board, const char* word,
+             const std::string& when = "1999-12-24 03:15:00") const;
+
+    Board hub{1, true};
+    Board two{2};
+    Board three{3};
+    std::map<int, const Board*> boards;
 };
 
 // Stands in for the mailers of a star: every packet in from's data directory moves to

@@ -12,21 +12,16 @@ namespace {
 
 const std::string kStamp = ">12-24-1999 03:15:00 MXL ";
 
-class Removal : public ::testing::Test {
+class Removal : public ThreeBoards {
   protected:
+    // Board two's name in the node list differs from its configured name by blanks and
+    // letter case only: the co-ordinator's check must see them as one.
     Removal() {
         hub.NodeList({Node(1, 234, 1, "The Hub"), Node(1, 234, 2, " board two "),
                       Node(1, 234, 3, "Board Three")});
-        boards = {{1, &hub}, {2, &two}, {3, &three}};
     }
 
-    std::vector<std::string> Carry(const Board& from) { return test::Carry(from, hub, boards); }
-
-    void Run(const Board& board, const char* word,
-             const std::string& when = "1999-12-24 03:15:00") {
-        Outcome run = board.Run({word}, when);
-        ASSERT_EQ(run.status, 0) << word << ": " << run.out << run.err;
-    }
+    std::vector<std::string> Carry(const Board& from) { return Carried(from); }
 
     // What the quotes manager leaves when the sysop removes the lines everywhere: the
     // lines gone from the wall, kept, and queued.
@@ -61,11 +56,6 @@ class Removal : public ::testing::Test {
         const std::vector<std::string> log = board.LogLines();
         return std::find(log.begin(), log.end(), kStamp + line) != log.end();
     }
-
-    Board hub{1, true};
-    Board two{2};
-    Board three{3};
-    std::map<int, const Board*> boards;
 };
 
 TEST_F(Removal, ABoardsRemovalReachesTheHubAndEveryOtherWall) {

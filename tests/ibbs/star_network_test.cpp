@@ -11,30 +11,10 @@
 namespace mx::ibbs::test {
 namespace {
 
-class StarNetwork : public ::testing::Test {
+class StarNetwork : public ThreeBoards {
   protected:
-    StarNetwork() {
-        const std::vector<NodeRecord> members = {Node(1, 234, 1, "The Hub"),
-                                                 Node(1, 234, 2, "Board Two"),
-                                                 Node(1, 234, 3, "Board Three")};
-        hub.NodeList(members);
-        boards[1] = &hub;
-        boards[2] = &two;
-        boards[3] = &three;
-    }
-
     // Carries from's packets; returns how many.
-    int Carry(const Board& from) { return static_cast<int>(test::Carry(from, hub, boards).size()); }
-
-    void Run(const Board& board, const char* word) {
-        Outcome run = board.Run({word});
-        ASSERT_EQ(run.status, 0) << word << ": " << run.out << run.err;
-    }
-
-    Board hub{1, true};
-    Board two{2};
-    Board three{3};
-    std::map<int, const Board*> boards;
+    int Carry(const Board& from) { return static_cast<int>(Carried(from).size()); }
 };
 
 TEST_F(StarNetwork, AQuoteReachesTheOtherBoardAndComesBackAsADuplicate) {
