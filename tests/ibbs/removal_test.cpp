@@ -159,5 +159,24 @@ TEST_F(Removal, KeptRemovalsExpireAfterSixtyDaysInTheNightlyRun) {
               std::string::npos);
 }
 
+TEST_F(Removal, RemoteTextNeverReachesTheLog) {
+    // Control bytes and a made-up log line in every text field of the records.
+    const QuoteRecord hostile = Quote("\x1b[2J\r\n>12-24-1999 03:15:00 MXL Forged", "Evil\r\nBot",
+                                      'N', "Board Three\x1b[0m");
+    hub.Wall({hostile});
+    hub.Write("inbound", "MXR00003.TBI", hostile.Encode());
+    three.Wall({hostile});
+    three.Write("inbound", "MXR00003.TBO", hostile.Encode());
+    for (const Board* b : {&hub, &three}) {
+        Run(*b, "-IBBSIN");
+        const std::string log = b->Read("logs", "MXL-IBBS.LOG");
+        EXPECT_EQ(log.find('\x1b'), std::string::npos) << b->config.bbs_name;
+        EXPECT_EQ(log.find("Forged"), std::string::npos) << b->config.bbs_name;
+        EXPECT_EQ(log.find("Evil"), std::string::npos) << b->config.bbs_name;
+    }
+    EXPECT_TRUE(Logged(hub, "Refused 1 Removals from Node 3"));
+    EXPECT_TRUE(Logged(three, "Removed 1 Records from MURALIX.DAT"));
+}
+
 }  // namespace
 }  // namespace mx::ibbs::test
