@@ -9,11 +9,18 @@
 // netmail directory. Beside it, one process writes the same packets with an fsync
 // each. Compare run_s per board across the sizes (linear growth), opens and
 // bytes_written, and the ratio to the plain writes.
+//
+// The whole program (mxl-ibbs -IBBSIN as its own process) merging a 20,000-record packet,
+// half of it texts the wall has, into a 200,000-record wall, beside cat reading both
+// files and appending the new half: ratio is the program's time over cat's, rss_mb the
+// program's peak memory; medians of seven runs.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_dir.hpp"
@@ -114,6 +122,8 @@ void BM_InboundMerge(benchmark::State& state) {
     for (auto _ : state) {
         BenchDir dir;
         WriteBoard(dir, wall, packet);
+        // Untimed: a packet that has not stood still for a moment is waited for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadOnce(dir / "wall/MURALIX.DAT") +
@@ -152,6 +162,123 @@ BENCHMARK(BM_InboundMerge)
     ->Args({200000, 20000})
     ->UseManualTime()
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// Runs the program (or cat) with its standard output into out, in directory; the
+// time it took and its peak resident memory.
+struct Child {
+    double seconds = 0;
+    double cpu_seconds = 0;  // user and system: less shaken by a busy machine
+    long max_rss_kb = 0;
+    int status = -1;
+};
+
+Child Spawn(const std::vector<std::string>& words, const std::string& directory,
+            const std::string& out, bool append) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd =
+            ::open(out.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (fd < 0 || in < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(fd, 1);
+        std::vector<char*> argv;
+        for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    Child child;
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    child.seconds = Seconds(std::chrono::steady_clock::now() - t0).count();
+    child.max_rss_kb = usage.ru_maxrss;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    child.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return child;
+}
+
+void CopyBytes(const std::string& from, const std::string& to) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+// The whole program, mxl-ibbs -IBBSIN, merging a 20,000-record packet (half of it texts
+// the wall has) into a 200,000-record wall, beside cat reading both files and appending
+// the new half to a copy of the wall: the same files, the same run. ratio = program /
+// cat; rss_mb = the program's peak resident memory.
+void BM_InboundProgramBesideCat(benchmark::State& state) {
+    const auto wall = static_cast<std::size_t>(state.range(0));
+    const auto packet = static_cast<std::size_t>(state.range(1));
+    BenchDir master;
+    WriteBoard(master, wall, 0);
+    mx::QuoteRecord q;
+    q.colour = 10;
+    q.posted_at = "Night Owl BBS";
+    q.posted_on = "12-24-1999";
+    q.posted_by = "Remote caller";
+    auto incoming = [&](std::size_t i) {
+        q.text = i % 2 == 0 ? "Quote number " + std::to_string(i * 9) + " on the wall of the night"
+                            : "Incoming quote " + std::to_string(i) + " from a board far away";
+        return q.Encode();
+    };
+    WriteRecords(master / "packet", packet, mx::QuoteRecord::kSize, incoming);
+    WriteRecords(master / "new-half", packet / 2, mx::QuoteRecord::kSize,
+                 [&](std::size_t i) { return incoming(2 * i + 1); });
+    // MURALIX_BENCH_PROGRAM names another build's mxl-ibbs to compare with this one.
+    const char* other = std::getenv("MURALIX_BENCH_PROGRAM");
+    const std::string program = other != nullptr ? other : MURALIX_BIN_DIR "/mxl-ibbs";
+    double ratio = 0, program_s = 0, cat_s = 0, program_cpu = 0, cat_cpu = 0;
+    long rss = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchDir board;
+        WriteBoard(board, 0, 0);
+        CopyBytes(master / "wall/MURALIX.DAT", board / "wall/MURALIX.DAT");
+        CopyBytes(master / "packet", board / "inbound/MXL00005.TBO");
+        CopyBytes(master / "wall/MURALIX.DAT", board / "cat-wall");
+        // As on a board, where the mailer wrote the packet a while ago: on the disk, and
+        // still a moment since its last change.
+        ::sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        state.ResumeTiming();
+        const Child run = Spawn({program, "-IBBSIN"}, board / "ibbs", "/dev/null", false);
+        state.PauseTiming();
+        const Child read = Spawn({"cat", master / "wall/MURALIX.DAT", master / "packet"},
+                                 board.path(), "/dev/null", false);
+        const Child append =
+            Spawn({"cat", master / "new-half"}, board.path(), board / "cat-wall", true);
+        if (run.status != 0 || read.status != 0 || append.status != 0 ||
+            mx::FileSize(board / "wall/MURALIX.DAT") != mx::FileSize(board / "cat-wall")) {
+            state.SkipWithError("the merge failed or merged the wrong records");
+            break;
+        }
+        state.ResumeTiming();
+        program_s = run.seconds;
+        cat_s = read.seconds + append.seconds;
+        ratio = program_s / cat_s;
+        program_cpu = run.cpu_seconds;
+        cat_cpu = read.cpu_seconds + append.cpu_seconds;
+        rss = run.max_rss_kb;
+        state.SetIterationTime(program_s);
+    }
+    state.counters["program_ms"] = program_s * 1e3;
+    state.counters["cat_ms"] = cat_s * 1e3;
+    state.counters["ratio"] = ratio;
+    state.counters["rss_mb"] = static_cast<double>(rss) / 1024.0;
+    state.counters["cpu_ratio"] = program_cpu / cat_cpu;
+}
+
+BENCHMARK(BM_InboundProgramBesideCat)
+    ->Args({200000, 20000})
+    ->Args({20000, 2000})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 // Files opened while counting: every open and directory listing of the process goes

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -51,7 +52,10 @@ std::string FindInDirectory(const std::string& directory, std::string_view bare_
 
 void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t offset,
               const std::string& path) {
-    if (size > 0) FaultPoint(FaultStep::kWrite, "write", path);
+    if (size == 0) return;
+    const std::size_t asked = size;
+    size = FaultWrite("write", path, size);
+    const bool torn = size < asked;
     while (size > 0) {
         ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
         if (n < 0) {
@@ -62,6 +66,7 @@ void WriteAll(int fd, const char* data, std::size_t size, std::uint64_t offset,
         size -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
     }
+    if (torn) FaultTorn();
 }
 
 std::size_t ReadAt(int fd, char* data, std::size_t size, std::uint64_t offset,
@@ -182,11 +187,23 @@ void ReplaceFile(const std::string& source, const std::string& target) {
 }
 
 void ReplaceWithBytes(const std::string& path, std::string_view bytes) {
+    bool given = false;
+    ReplaceWithPieces(path, [&](std::string& piece) {
+        if (given || bytes.empty()) return false;
+        piece.assign(bytes);
+        return given = true;
+    });
+}
+
+void ReplaceWithPieces(const std::string& path, const std::function<bool(std::string&)>& next) {
     std::string temporary = path + ".new-" + std::to_string(::getpid());
     try {
         RecordFile out(temporary, 1, RecordFile::Mode::kScratch);
         out.Truncate(0);
-        if (!bytes.empty()) out.WriteMany(1, bytes);
+        std::string piece;
+        for (std::uint64_t at = 0; next(piece); at += piece.size()) {
+            if (!piece.empty()) out.WriteMany(at + 1, piece);
+        }
         out.Sync();
         out.Close();
         CopyAccess(path, temporary);  // the new file stays usable by those of the old
@@ -230,16 +247,17 @@ void AppendToFile(const std::string& path, std::string_view bytes, bool start_on
     }
     text += bytes;
     try {
-        if (!text.empty()) FaultPoint(FaultStep::kWrite, "write", path);
+        const std::size_t whole = text.empty() ? 0 : FaultWrite("write", path, text.size());
         std::size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        while (done < whole) {
+            ssize_t n = ::write(fd, text.data() + done, whole - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 throw FileError("write", path, errno);
             }
             done += static_cast<std::size_t>(n);
         }
+        if (whole < text.size()) FaultTorn();
     } catch (...) {
         ::close(fd);
         throw;
@@ -316,6 +334,9 @@ void RecordFile::OpenFd() {
         case Mode::kReadOnly:
             flags |= O_RDONLY;
             break;
+        case Mode::kReceived:
+            flags |= O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+            break;
     }
     if ((flags & O_CREAT) != 0 && !FileExists(path_)) {
         FaultPoint(FaultStep::kCreate, "create", path_);
@@ -325,7 +346,32 @@ void RecordFile::OpenFd() {
         if (errno == ELOOP && mode_ == Mode::kScratch) {
             throw FileError("open", path_, ELOOP, kSymbolicLinkRefused);
         }
+        if (errno == ELOOP && mode_ == Mode::kReceived) {
+            throw FileError("open", path_, ELOOP,
+                            "it is a symbolic link; a received file is never read through one");
+        }
         throw FileError("open", path_, errno);
+    }
+    if (mode_ == Mode::kReceived) {
+        struct stat st {};
+        const int e = ::fstat(fd_, &st) != 0 ? errno : 0;
+        const char* kind = e != 0                 ? nullptr
+                           : S_ISREG(st.st_mode)  ? (st.st_nlink > 1 ? "a hard link" : nullptr)
+                           : S_ISDIR(st.st_mode)  ? "a directory"
+                           : S_ISFIFO(st.st_mode) ? "a FIFO"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "a device";
+        if (e != 0 || kind != nullptr) {
+            ::close(fd_);
+            fd_ = -1;
+            if (e != 0) throw FileError("open", path_, e);
+            throw FileError(
+                "open", path_, EPERM,
+                std::string("it is ") + kind + ", not a plain file of its own; it is left alone");
+        }
+        // Reads of a plain file do not block anyway; the flag only kept the open from
+        // waiting for a FIFO's writer.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     if (mode_ == Mode::kScratch) {
         // Our own scratch file: a planted hard link or device must not be written
@@ -478,6 +524,47 @@ void RecordFile::Truncate(std::uint64_t length) {
         throw FileError("truncate", path_, errno);
 }
 
+std::size_t RecordFile::CutPartRecord() {
+    const std::uint64_t size = Size();
+    const std::size_t whole = CutRecordCount(size, length_);
+    if (size % length_ != 0) Truncate(static_cast<std::uint64_t>(whole) * length_);
+    return whole;
+}
+
+namespace {
+// Through the system call itself: a library that fakes the process's clock for tests may
+// fake the times stat gives too, and these looks must see the file system's own.
+std::optional<RecordFile::Look> LookBy(int directory, const char* path, int flags) {
+    struct statx st {};
+    if (::syscall(SYS_statx, directory, path, flags, STATX_BASIC_STATS, &st) != 0) {
+        return std::nullopt;
+    }
+    return RecordFile::Look{
+        (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor, st.stx_ino,
+        st.stx_size,
+        static_cast<std::int64_t>(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec};
+}
+}  // namespace
+
+RecordFile::Look RecordFile::LookNow() const {
+    const std::optional<Look> look = LookBy(fd_, "", AT_EMPTY_PATH);
+    if (!look) throw FileError("read", path_, errno);
+    return *look;
+}
+
+std::optional<RecordFile::Look> LookAt(const std::string& path) {
+    return LookBy(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
+}
+
+std::optional<std::int64_t> FileSystemNow(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    const std::optional<RecordFile::Look> look = LookBy(fd, "", AT_EMPTY_PATH);
+    ::close(fd);
+    if (!look) return std::nullopt;
+    return look->changed_ns;
+}
+
 void RecordFile::Sync() {
     if (::fsync(fd_) != 0) throw FileError("write", path_, errno);
 }
@@ -569,6 +656,31 @@ void RecordView::Swap(RecordView& other) noexcept {
     std::swap(length_, other.length_);
     std::swap(first_, other.first_);
     std::swap(count_, other.count_);
+}
+
+RecordWindows::RecordWindows(const RecordFile& file, std::size_t count)
+    : file_(file),
+      per_window_(std::max<std::size_t>(1, kRecordWindowBytes / file.record_length())),
+      count_(count) {}
+
+std::string_view RecordWindows::Record(std::size_t n) {
+    const std::size_t index = (n - 1) / per_window_;
+    Window* oldest = nullptr;
+    for (Window& w : windows_) {
+        if (w.index == index) {
+            w.used = ++uses_;
+            return w.view.Record(n);
+        }
+        if (oldest == nullptr || w.used < oldest->used) oldest = &w;
+    }
+    const std::size_t first = index * per_window_ + 1;
+    RecordView view(file_, first, std::min(per_window_, count_ - first + 1));
+    if (windows_.size() < kWindows) {
+        windows_.push_back(Window{index, std::move(view), ++uses_});
+        return windows_.back().view.Record(n);
+    }
+    *oldest = Window{index, std::move(view), ++uses_};
+    return oldest->view.Record(n);
 }
 
 RecordReader::RecordReader(const RecordFile& file, std::size_t count, std::size_t first)

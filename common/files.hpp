@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,9 @@ void ReplaceFile(const std::string& source, const std::string& target);
 // beside it, written, forced to disk and renamed over it): a reader or a run stopped at
 // any point finds the old file or the new one whole.
 void ReplaceWithBytes(const std::string& path, std::string_view bytes);
+// The same with the bytes given piece by piece: next fills in the next piece and returns
+// false after the last, so a large file need not be held whole.
+void ReplaceWithPieces(const std::string& path, const std::function<bool(std::string&)>& next);
 // Renames source to target unless target exists (then false, nothing changed): one
 // atomic step that never replaces another program's file.
 bool RenameNoReplace(const std::string& source, const std::string& target);
@@ -76,7 +81,11 @@ class RecordFile {
     // account may read a file but not write it. kScratch: like kCreate for a program's
     // own scratch and pack files: a symbolic link at the path is never followed and,
     // like a hard link or anything but a plain file, refused with a clear FileError.
-    enum class Mode { kCreate, kExisting, kReadOnly, kScratch };
+    // kReceived: reading only, for a file another system put there: a symbolic link is
+    // not followed, and anything but a plain file of its own (a directory, a FIFO, a
+    // device, a hard link to a file elsewhere) is refused with a FileError saying what it
+    // is; opening never waits on a FIFO.
+    enum class Mode { kCreate, kExisting, kReadOnly, kScratch, kReceived };
     RecordFile(std::string path, std::size_t record_length, Mode mode = Mode::kCreate);
     ~RecordFile();
     RecordFile(RecordFile&& other) noexcept;
@@ -89,6 +98,17 @@ class RecordFile {
     std::uint64_t Size() const;
     std::size_t RoundedCount() const { return RoundedRecordCount(Size(), length_); }
     std::size_t CutCount() const { return CutRecordCount(Size(), length_); }
+    // Cuts a part record off the end (what a write stopped in the middle leaves), so
+    // the next record appended starts on a record boundary; returns the whole records.
+    // Hold the lock: the part may be a record another program is writing.
+    std::size_t CutPartRecord();
+    // The file's identity, length and status-change time, as one look.
+    struct Look {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t changed_ns = 0;
+        bool operator==(const Look&) const = default;
+    };
+    Look LookNow() const;
 
     // Record n (from 1). Bytes beyond the end of the file read as NUL.
     std::string Read(std::size_t n) const;
@@ -162,6 +182,34 @@ class RecordView {
 
 // Mapped windows of about this size are what VisitWindows holds at a time.
 inline constexpr std::size_t kRecordWindowBytes = 8u << 20;
+
+// The first records of an open record file, mapped read-only a window (a RecordView) at
+// a time and at most kWindows windows at once: records read in any order, without a
+// copy or a call each, in a bounded address space whatever the file's size. The file
+// must not be cut shorter while they are read: hold its lock.
+class RecordWindows {
+  public:
+    static constexpr std::size_t kWindows = 8;
+
+    RecordWindows(const RecordFile& file, std::size_t count);
+
+    std::size_t count() const { return count_; }
+    // Record n (from 1, up to count). Valid until the next call.
+    std::string_view Record(std::size_t n);
+
+  private:
+    struct Window {
+        std::size_t index = 0;
+        RecordView view;
+        std::uint64_t used = 0;
+    };
+
+    const RecordFile& file_;
+    std::size_t per_window_;
+    std::size_t count_;
+    std::vector<Window> windows_;
+    std::uint64_t uses_ = 0;
+};
 
 // Calls visit(window) with records 1..count of an open record file in order, a mapped
 // window (a RecordView) at a time: nothing is copied and memory stays at one window
@@ -252,6 +300,14 @@ class RecordWriter {
     std::size_t written_ = 0;
     std::string buffer_;
 };
+
+// The look at the file at path itself (a link is not followed); nothing when missing.
+std::optional<RecordFile::Look> LookAt(const std::string& path);
+// The current time by the clock of the file system that holds directory (the
+// status-change time of a fresh unnamed file there), in ns; nothing when the file
+// system cannot make one. No file date a sender sets nor a faked process clock
+// enters it.
+std::optional<std::int64_t> FileSystemNow(const std::string& directory);
 
 // Reads a whole text file, or an empty text when it is missing.
 std::string ReadTextFile(const std::string& path);

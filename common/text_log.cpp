@@ -26,17 +26,18 @@ void TextLog::Write(std::string_view line) {
     if (fd_ < 0) throw FileError("write", path_, EBADF);
     std::string bytes(line);
     bytes += "\r\n";
-    FaultPoint(FaultStep::kWrite, "write", path_);
+    const std::size_t whole = FaultWrite("write", path_, bytes.size());
     // O_APPEND puts every line at the end of the file as it is now, in one write.
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    while (done < whole) {
+        ssize_t n = ::write(fd_, bytes.data() + done, whole - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError("write", path_, errno);
         }
         done += static_cast<std::size_t>(n);
     }
+    if (whole < bytes.size()) FaultTorn();
 }
 
 void TextLog::Close() {

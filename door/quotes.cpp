@@ -21,8 +21,16 @@ mx::QuoteRecord MakeQuote(std::string_view text, int colour, std::string_view po
 void AppendQuote(const std::string& wall_path, const std::string& export_path,
                  const mx::QuoteRecord& quote) {
     const std::string bytes = quote.Encode();
-    mx::AppendRecord(wall_path, mx::QuoteRecord::kSize, bytes, mx::CountRule::kRounded);
-    mx::AppendRecord(export_path, mx::QuoteRecord::kSize, bytes, mx::CountRule::kRounded);
+    // Both appends under the wall's lock (then the export's, the order every program
+    // takes them in): posts of callers at once reach the two files in the same order.
+    mx::RecordFile wall(wall_path, mx::QuoteRecord::kSize);
+    mx::RecordLock wall_lock(wall);
+    mx::RecordFile queue(export_path, mx::QuoteRecord::kSize);
+    mx::RecordLock queue_lock(queue);
+    // A part record at an end is what a write stopped in the middle left: cut off, it
+    // cannot become a record of NUL author and date.
+    wall.Write(wall.CutPartRecord() + 1, bytes);
+    queue.Write(queue.CutPartRecord() + 1, bytes);
 }
 
 }  // namespace mx::door

@@ -17,8 +17,9 @@ mx::QuoteRecord MakeQuote(std::string_view text, int colour, std::string_view po
                           std::string_view bbs_name, char author_twitted,
                           std::string_view posted_on, char continuation);
 
-// Appends the record to the wall and then to the export file, each under its lock so
-// that two nodes appending at once never take the same record number.
+// Appends the record to the wall and then to the export file, both under the wall's
+// lock, so that two nodes appending at once never take the same record number and the
+// two files hold the posts in the same order.
 void AppendQuote(const std::string& wall_path, const std::string& export_path,
                  const mx::QuoteRecord& quote);
 

@@ -127,7 +127,9 @@ ConfigRecord IbbsConfig(bool coordinator) {
 
 FuzzIbbsRun::FuzzIbbsRun(bool coordinator)
     : log(FuzzWall() / kIbbsLogName, clock),
-      run(IbbsConfig(coordinator), clock, log, screen, step) {}
+      run(IbbsConfig(coordinator), clock, log, screen, step) {
+    run.settle_time = {};  // each input's packet is written whole before the job
+}
 
 std::string FuzzNodeList() {
     std::string bytes;

@@ -28,8 +28,8 @@ void RunCoordinatorInbound(RunContext& run) {
     run.screen.Mode(" CO-ORDINATOR INBOUND ", 28);
     // Opened at the first received record and held to the end of the job: the index of
     // the wall's texts is built once, and no door appends between our test and write.
+    // The export queue is held with it, and written before it at every flush.
     std::optional<WallMerge> wall;
-    std::optional<LockedAppend> queue;
     const std::vector<NodeRecord> nodes = ReadNodeList(run);
     // Removals before quotes: a post that arrives with its removal stays off the wall.
     TakeBoardRemovals(run, nodes);
@@ -43,46 +43,25 @@ void RunCoordinatorInbound(RunContext& run) {
             packets.push_back(std::move(path));
         }
     }
-    for (const std::string& packet : packets) {
-        if (!ReceivedPacketPresent(packet, 2)) continue;
-        const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
-        long added = 0, skipped_removed = 0;
-        for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
-            std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
-            if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
-                run.Step(JobStep::kCoordinatorAutoTwit);
-                AutoTwit(run, QuoteRecord::Decode(bytes));
-            }
-            if (removed.Matches(bytes)) {
-                ++skipped_removed;  // neither on the wall nor sent on
-                continue;
-            }
-            if (!wall) {
-                wall.emplace(run.WallFile(kQuoteDatabaseName));
-                queue.emplace(run.WallFile(kExportName));
-            }
-            run.screen.Progress(kWallCount, NumberText(static_cast<long>(wall->count())));
-            if (wall->Add(bytes)) {
-                ++added;
-                queue->Add(bytes);
-            }
-        }
-        // In the queue, then on the wall, before the packet goes: stopped between the
-        // two, the run after sends a quote twice (boards skip the second) instead of
-        // never (it would be a duplicate of the wall, so never queued).
-        if (wall) {
-            queue->Flush();
-            wall->Flush();
-        }
+    const ReceiveSteps steps{
+        JobStep::kCoordinatorAutoTwit, std::nullopt,
+        [&]() -> WallMerge& {
+            if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName), run.WallFile(kExportName));
+            return *wall;
+        },
+        [&](const WallReceipt& r) {
+            run.screen.Progress(kWallCount, NumberText(static_cast<long>(r.wall_before)));
+        },
+        &removed};
+    for (const std::string& path : packets) {
+        std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
+        if (!packet) continue;
+        const WallReceipt receipt = ReceiveWallPacket(run, *packet, steps);
         run.screen.Settle();
-        run.log.Line("Added" + NumberText(added) + " Records to MURALIX.DAT");
-        LogSkippedRemoved(run, skipped_removed);
-        DeleteFile(packet);
+        run.log.Line("Added" + NumberText(receipt.added) + " Records to MURALIX.DAT");
+        LogSkippedRemoved(run, receipt.removed);
     }
-    if (wall) {
-        wall->Close();
-        queue->Close();
-    }
+    if (wall) wall->Close();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ibbs/ibbs_log.hpp"
 
 #include "common/files.hpp"
+#include "common/text.hpp"
 
 namespace mx::ibbs {
 
@@ -15,7 +16,10 @@ IbbsLog::IbbsLog(const std::string& path, const Clock& clock) : log_(path), cloc
 void IbbsLog::Line(std::string_view text) {
     DateTime now = clock_.Now();
     std::string line(">");
-    line.append(DateText(now)).append(" ").append(TimeText(now)).append(" MXL ").append(text);
+    // Names and texts from other boards and from the inbound directory reach the log
+    // here: no control byte of theirs may end the line or reach a sysop's terminal.
+    line.append(DateText(now)).append(" ").append(TimeText(now)).append(" MXL ");
+    line.append(Printable(text));
     log_.Write(line);
 }
 

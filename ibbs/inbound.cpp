@@ -1,6 +1,7 @@
 #include "ibbs/inbound.hpp"
 
 #include <optional>
+#include <set>
 
 #include "common/user_file.hpp"
 #include "common/wall_files.hpp"
@@ -13,69 +14,69 @@ namespace mx::ibbs {
 
 namespace {
 
-void InstallNodeList(RunContext& run, const std::string& packet) {
-    run.Step(JobStep::kExportOrNodeListTest);
-    if (!ReceivedPacketPresent(packet, 2)) return;
-    run.Step(JobStep::kSendOrNodeListInstall);
-    // A copy when the inbound directory is on another file system, then one rename in
-    // the IBBS directory: the board is never without a node list.
-    ReplaceFile(packet, FilePath(run.config.ibbs_path, kNodeListName));
+void LeftForTheNextRun(RunContext& run, const ReceivedPacket& packet, std::string_view why) {
+    run.log.Line("Left " + packet.path() + " for the next run: " + std::string(why));
 }
 
-void MergeWallPacket(RunContext& run, const std::string& packet, const RemovalSet& removed) {
-    run.Step(JobStep::kWallPacketTest);
-    if (!ReceivedPacketPresent(packet, 2)) return;
-    const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
-    run.screen.Show(kNewCount, CountText(FileSize(packet), QuoteRecord::kSize));
-
-    long duplicates = 0, added = 0, skipped_removed = 0;
-    std::optional<WallMerge> wall;
-    for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
-        std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
-        if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
-            run.Step(JobStep::kAutoTwit);
-            AutoTwit(run, QuoteRecord::Decode(bytes));
-        }
-        run.Step(JobStep::kWallMerge);
-        if (removed.Matches(bytes)) {
-            ++skipped_removed;  // taken off every wall before it came here
-            continue;
-        }
-        if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName));
-        if (wall->Add(bytes)) {
-            ++added;
-        } else {
-            ++duplicates;
-        }
-        run.screen.Progress(kDupesCount, NumberText(duplicates));
+void InstallNodeList(RunContext& run, const std::string& path) {
+    run.Step(JobStep::kExportOrNodeListTest);
+    // Read byte by byte (as records of one byte): the node list becomes the packet's
+    // bytes, a part record at its end included.
+    std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, 1, 2);
+    if (!packet) return;
+    run.Step(JobStep::kSendOrNodeListInstall);
+    // The bytes read from the packet, never the name: what was checked is what is
+    // installed. Written beside the node list and renamed over it, so the board is never
+    // without one.
+    ReplaceWithPieces(FilePath(run.config.ibbs_path, kNodeListName),
+                      [&](std::string& piece) { return packet->NextRecords(piece); });
+    if (packet->RemoveIfUnchanged() != ReceivedPacket::Removal::kRemoved) {
+        LeftForTheNextRun(run, *packet, "it changed while it was installed");
     }
+}
+
+void MergeWallPacket(RunContext& run, const std::string& path, const RemovalSet& removed) {
+    run.Step(JobStep::kWallPacketTest);
+    std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
+    if (!packet) return;
+    run.screen.Show(kNewCount, CountText(packet->settled_size(), QuoteRecord::kSize));
+
+    std::optional<WallMerge> wall;
+    const WallReceipt receipt = ReceiveWallPacket(
+        run, *packet,
+        {JobStep::kAutoTwit, JobStep::kWallMerge,
+         [&]() -> WallMerge& {
+             if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName));
+             return *wall;
+         },
+         [&](const WallReceipt& r) { run.screen.Progress(kDupesCount, NumberText(r.duplicates)); },
+         &removed});
     if (wall) wall->Close();
     run.screen.Settle();
-    run.screen.Show(kMuralixCount, NumberText(added));
-    run.log.Line("Skipped" + NumberText(duplicates) + " Duplicate Records");
-    run.log.Line("Added" + NumberText(added) + " Records to MURALIX.DAT");
-    LogSkippedRemoved(run, skipped_removed);
-    DeleteFile(packet);
+    run.screen.Show(kMuralixCount, NumberText(receipt.added));
+    run.log.Line("Skipped" + NumberText(receipt.duplicates) + " Duplicate Records");
+    run.log.Line("Added" + NumberText(receipt.added) + " Records to MURALIX.DAT");
+    LogSkippedRemoved(run, receipt.removed);
 }
 
-void MergeLockoutPacket(RunContext& run, const std::string& packet) {
+// The names of the list as the door compares a caller with them.
+std::set<std::string> HeldNames(const std::string& list) {
+    std::set<std::string> held;
+    for (const std::string& line : SplitLines(ReadTextFile(list))) held.insert(NameKey(line));
+    return held;
+}
+
+void MergeLockoutPacket(RunContext& run, const std::string& path) {
     run.Step(JobStep::kLockoutPacketTest);
     const std::string journal = run.LocalFile(kLockoutJournalName);
     const JobJournal stopped = JobJournal::Read(journal);
     const bool again = stopped.step == "lockout";
-    if (!ReceivedPacketPresent(packet, 1)) {
-        if (again) DeleteFile(journal);  // merged and removed before the stop
+    std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, LockoutRecord::kSize, 1);
+    if (!packet) {
+        if (again && !FileExists(path)) DeleteFile(journal);  // merged and removed before the stop
         return;
     }
     run.Step(JobStep::kLockoutMerge);
-    const std::string records = ReadWholeRecords(packet, LockoutRecord::kSize);
-    std::string lines;
-    for (std::size_t at = 0; at < records.size(); at += LockoutRecord::kSize) {
-        // A CR or LF in the record must not add lines to the list: one record, one name.
-        lines += TrimRight(
-            WithoutControls(LockoutRecord::Decode(records.substr(at, LockoutRecord::kSize)).name));
-        lines += "\r\n";
-    }
     const std::string list = run.WallFile(kLockoutListName);
     // The list's length before the names is journaled: a run after a stop between the
     // append and the packet's removal cuts the list back and appends once.
@@ -86,13 +87,109 @@ void MergeLockoutPacket(RunContext& run, const std::string& packet) {
     } else {
         JobJournal{"lockout", {FileSize(list)}}.Write(journal);
     }
-    AppendLockoutNames(list, lines);
+    // Only names the list does not hold yet: the co-ordinator sends its whole list every
+    // time, and a board's list must not grow by it at every run.
+    std::set<std::string> held = HeldNames(list);
+    std::string lines, records;
+    while (packet->NextRecords(records)) {
+        for (std::size_t at = 0; at < records.size(); at += LockoutRecord::kSize) {
+            // A CR or LF in the record must not add lines to the list: one record, one name.
+            const std::string name = TrimRight(WithoutControls(
+                LockoutRecord::Decode(std::string_view(records).substr(at, LockoutRecord::kSize))
+                    .name));
+            if (Trim(name).empty() || !held.insert(NameKey(name)).second) continue;
+            lines += name;
+            lines += "\r\n";
+        }
+    }
+    if (!lines.empty()) AppendLockoutNames(list, lines);
     // Merged once: left in place, the same names would be appended at every run.
-    DeleteFile(packet);
+    if (packet->RemoveIfUnchanged() != ReceivedPacket::Removal::kRemoved) {
+        LeftForTheNextRun(run, *packet, "it changed while it was read");
+    }
     DeleteFile(journal);
 }
 
 }  // namespace
+
+std::optional<ReceivedPacket> TakeReceivedPacket(RunContext& run, const std::string& path,
+                                                 std::size_t record_length,
+                                                 std::uint64_t min_bytes) {
+    if (!LookAt(path)) return std::nullopt;
+    std::optional<ReceivedPacket> packet;
+    try {
+        packet.emplace(path, record_length);
+    } catch (const FileError& refused) {
+        run.Refuse(std::string("Packet skipped: ") + refused.what());
+        return std::nullopt;
+    }
+    if (!packet->Settle(run.settle_time)) {
+        LeftForTheNextRun(run, *packet, "it is still being written");
+        return std::nullopt;
+    }
+    if (packet->settled_size() >= min_bytes) return packet;
+    // Absent by the packet rule: deleted, so no empty file stays.
+    packet->RemoveIfUnchanged();
+    return std::nullopt;
+}
+
+void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
+                       const std::function<void(std::string_view records)>& take,
+                       const std::function<void()>& written) {
+    std::string records;
+    for (;;) {
+        while (packet.NextRecords(records)) take(records);
+        // On the files before the packet goes: stopped after, nothing is lost.
+        written();
+        switch (packet.RemoveIfUnchanged()) {
+            case ReceivedPacket::Removal::kRemoved:
+                return;
+            case ReceivedPacket::Removal::kReplaced:
+                LeftForTheNextRun(run, packet, "another file took its name while it was read");
+                return;
+            case ReceivedPacket::Removal::kGrew:
+                if (!packet.Settle(run.settle_time)) {
+                    LeftForTheNextRun(run, packet, "it is still being written");
+                    return;
+                }
+                break;
+        }
+    }
+}
+
+WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const ReceiveSteps& steps) {
+    WallReceipt receipt;
+    WallMerge* wall = nullptr;
+    auto take = [&](std::string_view records) {
+        for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
+            std::string_view bytes = records.substr(at, QuoteRecord::kSize);
+            if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
+                run.Step(steps.twit);
+                AutoTwit(run, QuoteRecord::Decode(bytes));
+            }
+            if (steps.merge) run.Step(*steps.merge);
+            if (steps.removed != nullptr && steps.removed->Matches(bytes)) {
+                ++receipt.removed;  // taken off every wall: neither added nor sent on
+                continue;
+            }
+            if (wall == nullptr) {
+                wall = &steps.open_wall();
+                wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
+            }
+            receipt.wall_before = wall->count();
+            if (wall->Add(bytes)) {
+                ++receipt.added;
+            } else {
+                ++receipt.duplicates;
+            }
+            steps.progress(receipt);
+        }
+    };
+    ReadSettledPacket(run, packet, take, [&] {
+        if (wall != nullptr) wall->Flush();
+    });
+    return receipt;
+}
 
 void AutoTwit(RunContext& run, const QuoteRecord& quote) {
     std::string name;

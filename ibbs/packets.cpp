@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "common/files.hpp"
 #include "common/records.hpp"
@@ -70,11 +72,56 @@ std::string AttachablePath(std::string_view directory, std::string_view name) {
     return full;
 }
 
-bool ReceivedPacketPresent(const std::string& path, std::uint64_t min_bytes) {
-    if (!FileExists(path)) return false;
-    if (FileSize(path) >= min_bytes) return true;
-    DeleteFile(path);
-    return false;
+ReceivedPacket::ReceivedPacket(const std::string& path, std::size_t record_length)
+    : file_(path, record_length, RecordFile::Mode::kReceived) {}
+
+bool ReceivedPacket::Settle(std::chrono::nanoseconds settle_time) {
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + kSettleLimit;
+    const std::int64_t settle_ns = settle_time.count();
+    const std::string directory = std::filesystem::path(path()).parent_path().string();
+    RecordFile::Look look = file_.LookNow();
+    for (;;) {
+        std::int64_t wait_ns = settle_ns;
+        if (const auto now = FileSystemNow(directory.empty() ? "." : directory)) {
+            const std::int64_t age = *now - look.changed_ns;
+            if (age >= settle_ns) break;
+            if (age > 0) wait_ns = settle_ns - age;
+        }
+        if (steady_clock::now() + std::chrono::nanoseconds(wait_ns) > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+        const RecordFile::Look again = file_.LookNow();
+        // Unchanged over a whole settle time: settled whatever the clocks say.
+        if (again == look && wait_ns == settle_ns) break;
+        look = again;
+    }
+    settled_ = look;
+    return true;
+}
+
+bool ReceivedPacket::NextRecords(std::string& out) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::size_t length = file_.record_length();
+    const std::uint64_t end = settled_.size / length * length;
+    if (read_ >= end) return false;
+    const std::size_t records = static_cast<std::size_t>(
+        std::min<std::uint64_t>(end - read_, kPiece / length * length) / length);
+    const std::size_t got = file_.ReadMany(read_ / length + 1, records, out);
+    // Shorter than it was a moment ago: what was not there is not read as NUL records.
+    out.resize(got / length * length);
+    read_ += out.size();
+    return !out.empty();
+}
+
+ReceivedPacket::Removal ReceivedPacket::RemoveIfUnchanged() {
+    const RecordFile::Look now = file_.LookNow();
+    const std::optional<RecordFile::Look> at_name = LookAt(path());
+    if (!at_name || at_name->device != now.device || at_name->inode != now.inode) {
+        return Removal::kReplaced;
+    }
+    if (now != settled_) return Removal::kGrew;
+    DeleteFile(path());
+    return Removal::kRemoved;
 }
 
 std::vector<std::string> ReceivedPackets(const std::string& path) {

@@ -2,6 +2,7 @@
 // testing and removing them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,9 +37,43 @@ std::string PacketName(PacketKind kind, long number);
 // an attach subject) throws JobError naming it.
 std::string AttachablePath(std::string_view directory, std::string_view name);
 
-// A received packet counts as absent below min_bytes; an absent one is deleted so no
-// empty file stays. True when it is there to be merged.
-bool ReceivedPacketPresent(const std::string& path, std::uint64_t min_bytes);
+// A packet a mailer put into the inbound directory, opened for reading without following
+// a link (anything but a plain file is refused with a FileError saying what it is). It is
+// taken only once it has stopped changing, read in pieces, and removed only while it is
+// still the file that was read.
+class ReceivedPacket {
+  public:
+    // A packet still changing after this long is left for the next run.
+    static constexpr std::chrono::milliseconds kSettleLimit{5000};
+
+    ReceivedPacket(const std::string& path, std::size_t record_length);
+
+    const std::string& path() const { return file_.path(); }
+    // Waits until nothing has changed the packet for settle_time, as the clock of
+    // its file system tells (a packet renamed into place a moment ago waits the rest of
+    // it), or as two looks that far apart agree where that clock cannot be read. Never
+    // by the file's modification time: a mailer sets it to the sender's. False when the
+    // packet still changes at the settle limit.
+    bool Settle(std::chrono::nanoseconds settle_time);
+    // The length of the packet as it was when it settled.
+    std::uint64_t settled_size() const { return settled_.size; }
+    // The next whole records after those read (at most about a megabyte of them), up to
+    // the length it settled at; false when there are no more.
+    bool NextRecords(std::string& out);
+
+    enum class Removal {
+        kRemoved,   // nothing changed it since it settled: deleted
+        kGrew,      // it changed while it was read: settle again and read on
+        kReplaced,  // another file is at its name now: left for the next run
+    };
+    Removal RemoveIfUnchanged();
+    void Close() { file_.Close(); }
+
+  private:
+    RecordFile file_;
+    RecordFile::Look settled_;
+    std::uint64_t read_ = 0;  // bytes of whole records read
+};
 
 // The received packet at path, then the later arrivals of the same name that a mailer
 // stored beside it because the first was not merged yet (binkd names them

@@ -1,26 +1,32 @@
 #include "ibbs/removals.hpp"
 
+#include <optional>
+
 #include "common/files.hpp"
 #include "common/pack.hpp"
 #include "common/text.hpp"
 #include "common/wall_files.hpp"
+#include "ibbs/inbound.hpp"
 #include "ibbs/packets.hpp"
 
 namespace mx::ibbs {
 
 namespace {
 
-// Applies the removals, kept first (and on the co-ordinator queued), then taken off the
-// wall, before the packet goes: each step adds nothing when done again, so a run after
-// a stop takes the packet in again to the same files.
-void Apply(RunContext& run, const std::string& packet, std::string_view removals, bool queue) {
+// Applies removals, kept first (and on the co-ordinator queued), then taken off the
+// wall: each step adds nothing when done again, so a run after a stop takes the packet
+// in again to the same files. Returns the lines taken off the wall.
+std::size_t Apply(RunContext& run, std::string_view removals, bool queue) {
+    if (removals.empty()) return 0;
     KeepRemovals(run.WallFile(kKeptRemovalsName), removals, run.clock.Date());
     if (queue) QueueRemovals(run.WallFile(kRemovalQueueName), removals);
-    const std::size_t removed = RemoveFromWall(run.WallFile(kQuoteDatabaseName),
-                                               run.WallFile(kQuotePackName), RemovalSet(removals));
+    return RemoveFromWall(run.WallFile(kQuoteDatabaseName), run.WallFile(kQuotePackName),
+                          RemovalSet(removals));
+}
+
+void LogRemoved(RunContext& run, std::size_t removed) {
     run.log.Line("Removed" + NumberText(static_cast<long>(removed)) + " Records from " +
                  std::string(kQuoteDatabaseName));
-    DeleteFile(packet);
 }
 
 }  // namespace
@@ -37,42 +43,51 @@ void SendRemovals(RunContext& run) {
 void TakeRemovals(RunContext& run) {
     const std::string first =
         run.InboundFile(PacketName(PacketKind::kRemovalToBoard, run.config.own_node));
-    for (const std::string& packet : ReceivedPackets(first)) {
+    for (const std::string& path : ReceivedPackets(first)) {
         run.Step(JobStep::kWallPacketTest);
-        if (!ReceivedPacketPresent(packet, 2)) continue;
-        const std::string removals = ReadWholeRecords(packet, QuoteRecord::kSize);
+        std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
+        if (!packet) continue;
         run.Step(JobStep::kWallMerge);
-        Apply(run, packet, removals, false);
+        std::size_t removed = 0;
+        ReadSettledPacket(
+            run, *packet, [&](std::string_view records) { removed += Apply(run, records, false); },
+            [] {});
+        LogRemoved(run, removed);
     }
 }
 
 void TakeBoardRemovals(RunContext& run, const std::vector<NodeRecord>& nodes) {
     for (const NodeRecord& node : nodes) {
         if (node.node == run.config.own_node) continue;
+        // The node list's name cut to the width a post's board name is stored in.
+        const std::string_view board =
+            std::string_view(node.bbs_name).substr(0, QuoteRecord::kPostedAtWidth);
         const std::string first =
             run.InboundFile(PacketName(PacketKind::kRemovalToCoordinator, node.node));
-        for (const std::string& packet : ReceivedPackets(first)) {
-            if (!ReceivedPacketPresent(packet, 2)) continue;
-            const std::string records = ReadWholeRecords(packet, QuoteRecord::kSize);
-            // The node list's name cut to the width a post's board name is stored in.
-            const std::string_view board =
-                std::string_view(node.bbs_name).substr(0, QuoteRecord::kPostedAtWidth);
-            std::string accepted;
+        for (const std::string& path : ReceivedPackets(first)) {
+            std::optional<ReceivedPacket> packet =
+                TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
+            if (!packet) continue;
+            std::size_t removed = 0;
             long refused = 0;
-            for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
-                const std::string_view record =
-                    std::string_view(records).substr(at, QuoteRecord::kSize);
-                if (SameBoard(QuoteRecord::Decode(record).posted_at, board)) {
-                    accepted.append(record);
-                } else {
-                    ++refused;
+            auto take = [&](std::string_view records) {
+                std::string accepted;
+                for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
+                    const std::string_view record = records.substr(at, QuoteRecord::kSize);
+                    if (SameBoard(QuoteRecord::Decode(record).posted_at, board)) {
+                        accepted.append(record);
+                    } else {
+                        ++refused;
+                    }
                 }
-            }
+                removed += Apply(run, accepted, true);
+            };
+            ReadSettledPacket(run, *packet, take, [] {});
             if (refused > 0) {
                 run.log.Line("Refused" + NumberText(refused) + " Removals from Node" +
                              NumberText(node.node));
             }
-            Apply(run, packet, accepted, true);
+            LogRemoved(run, removed);
         }
     }
 }

@@ -126,7 +126,13 @@ int RunProcessor(std::span<const std::string> arguments, Console& console, const
         console.SetColour(7, 0);
         console.Flush();
         log->Close();
-        return kJobDone;
+        if (options.errors != nullptr) {
+            for (const std::string& why : run.refused) {
+                std::fprintf(options.errors, "mxl-ibbs: %s\n", Printable(why).c_str());
+            }
+            std::fflush(options.errors);
+        }
+        return run.refused.empty() ? kJobDone : kJobFailed;
     } catch (const std::exception& failure) {
         try {
             if (screen) screen->Settle();

@@ -3,8 +3,10 @@
 // failure reports.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.hpp"
 #include "common/files.hpp"
@@ -46,6 +48,13 @@ struct RunContext {
     // The processor's own files, in its current directory (the IBBS directory).
     std::string LocalFile(std::string_view name) const { return LocalPath(name); }
 
+    // A received file that cannot be used: logged, and the job goes on with the others;
+    // the run then ends with a failure status naming each.
+    void Refuse(const std::string& why) {
+        log.Line(why);
+        refused.push_back(why);
+    }
+
     ConfigRecord config;
     bool coordinator;
     std::string own_address;    // trailing blanks removed
@@ -55,6 +64,10 @@ struct RunContext {
     StatusScreen& screen;
     NetmailWriter netmail;
     JobStep& step;
+    std::vector<std::string> refused;
+    // How long a received packet must stay unchanged before it is taken: its writer is
+    // done with it by then. In-process tests that write their packets whole set 0.
+    std::chrono::milliseconds settle_time{250};
 };
 
 // The start line of a job: "Starting " + program + " in" + mode + "Mode".

@@ -67,7 +67,9 @@ void QuoteTextIndex::Grow(std::size_t capacity) {
     mask_ = capacity - 1;
     // The tags are cut to the table's width, so the slots are placed again from their
     // texts' hashes.
-    for (std::size_t n = 1; n <= count_; ++n) Place(hash_of_(n), n);
+    if (count_ == 0) return;
+    const WordBuffer hashes = hashes_of_(count_);
+    for (std::size_t n = 1; n <= count_; ++n) Place(hashes[n - 1], n);
 }
 
 void QuoteTextIndex::Place(std::uint64_t hash, std::size_t number) {
@@ -116,18 +118,70 @@ void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(slots_.begin() + Home(hash));
 }
 
-WallMerge::WallMerge(const std::string& wall_path)
-    : file_(wall_path, QuoteRecord::kSize),
-      index_([this](std::size_t n) { return TextHash(Record(n)); }) {
+namespace {
+// Pending records are written in appends of about this size.
+constexpr std::size_t kAppendBytes = std::size_t{1} << 20;
+}  // namespace
+
+IndexedQuotes::IndexedQuotes(const std::string& path)
+    : file_(path, QuoteRecord::kSize), index_([this](std::size_t n) { return HashesOf(n); }) {
     file_.Lock();
-    count_ = written_ = file_.RoundedCount();
+    count_ = written_ = file_.CutPartRecord();
+    opened_ = std::make_unique<RecordWindows>(file_, count_);
     index_.Reserve(count_ + count_ / 8 + 1024);
     // Every record goes in, repeated texts too: no text needs reading back here.
-    view_ = RecordView(file_, file_.CutCount());
-    WordBuffer hashes(count_);
-    for (std::size_t n = 1; n <= view_.count(); ++n) hashes[n - 1] = TextHash(view_.Record(n));
-    if (count_ > view_.count()) hashes[count_ - 1] = TextHash(Record(count_));  // a part record
-    index_.InsertAll(std::move(hashes));
+    index_.InsertAll(HashesOf(count_));
+}
+
+WordBuffer IndexedQuotes::HashesOf(std::size_t count) {
+    // Read in order through a buffer: a pass over the whole file maps none of it.
+    WordBuffer hashes(count);
+    RecordReader reader(file_, std::min(count, written_));
+    std::string_view record;
+    std::size_t n = 0;
+    while (reader.Next(record)) hashes[n++] = TextHash(record);
+    for (; n < count; ++n) hashes[n] = TextHash(Record(n + 1));
+    return hashes;
+}
+
+std::string_view IndexedQuotes::Record(std::size_t number) {
+    if (number > written_) {
+        return std::string_view(pending_).substr((number - written_ - 1) * QuoteRecord::kSize,
+                                                 QuoteRecord::kSize);
+    }
+    if (number <= opened_->count()) return opened_->Record(number);
+    file_.ReadMany(number, 1, scratch_);  // written by this merge
+    return scratch_;
+}
+
+bool IndexedQuotes::Holds(std::string_view record, std::uint64_t hash) {
+    return index_.Find(hash, [&](std::size_t n) { return SameText(Record(n), record); }) != 0;
+}
+
+void IndexedQuotes::Append(std::string_view record, std::uint64_t hash) {
+    const std::size_t size = pending_.size();
+    pending_.append(record.substr(0, QuoteRecord::kSize));
+    pending_.resize(size + QuoteRecord::kSize, '\0');
+    ++count_;
+    index_.Insert(hash, count_);
+}
+
+void IndexedQuotes::Flush() {
+    if (pending_.empty()) return;
+    file_.WriteMany(written_ + 1, pending_);
+    written_ = count_;
+    pending_.clear();
+}
+
+void IndexedQuotes::Close() {
+    Flush();
+    opened_.reset();
+    file_.Close();
+}
+
+WallMerge::WallMerge(const std::string& wall_path, const std::string& queue_path)
+    : wall_(wall_path) {
+    if (!queue_path.empty()) queue_ = std::make_unique<IndexedQuotes>(queue_path);
 }
 
 WallMerge::~WallMerge() {
@@ -138,63 +192,31 @@ WallMerge::~WallMerge() {
     }
 }
 
-std::string_view WallMerge::Record(std::size_t number) {
-    if (number > written_) {
-        return std::string_view(added_).substr((number - written_ - 1) * QuoteRecord::kSize,
-                                               QuoteRecord::kSize);
-    }
-    if (number <= view_.count()) return view_.Record(number);
-    file_.ReadMany(number, 1, scratch_);
-    return scratch_;
+void WallMerge::Reserve(std::size_t more) {
+    wall_.Reserve(more);
+    if (queue_) queue_->Reserve(more);
 }
 
 bool WallMerge::Add(std::string_view record) {
     const std::uint64_t hash = TextHash(record);
-    if (index_.Find(hash, [&](std::size_t n) { return SameText(Record(n), record); }) != 0) {
-        return false;
-    }
-    std::size_t size = added_.size();
-    added_.append(record.substr(0, QuoteRecord::kSize));
-    added_.resize(size + QuoteRecord::kSize, '\0');
-    ++count_;
-    index_.Insert(hash, count_);
-    if (added_.size() >= (1u << 18)) Flush();
+    if (wall_.Holds(record, hash)) return false;
+    wall_.Append(record, hash);
+    if (queue_ && !queue_->Holds(record, hash)) queue_->Append(record, hash);
+    if (wall_.pending_bytes() >= kAppendBytes) Flush();
     return true;
 }
 
 void WallMerge::Flush() {
-    if (added_.empty()) return;
-    file_.WriteMany(written_ + 1, added_);
-    written_ = count_;
-    added_.clear();
+    if (queue_) queue_->Flush();
+    wall_.Flush();
 }
 
 void WallMerge::Close() {
     if (!open_) return;
     Flush();
     open_ = false;
-    view_ = RecordView();
-    file_.Close();
-}
-
-LockedAppend::LockedAppend(const std::string& path) : file_(path, QuoteRecord::kSize) {
-    file_.Lock();
-    writer_ = std::make_unique<RecordWriter>(file_, file_.CutCount() + 1);
-}
-
-LockedAppend::~LockedAppend() {
-    try {
-        Close();
-    } catch (...) {
-        // As above: the failure in progress is the one reported.
-    }
-}
-
-void LockedAppend::Close() {
-    if (!writer_) return;
-    writer_->Flush();
-    writer_.reset();
-    file_.Close();
+    if (queue_) queue_->Close();
+    wall_.Close();
 }
 
 }  // namespace mx::ibbs

@@ -65,9 +65,9 @@ using WordBuffer = ZeroedArray<std::uint64_t>;
 // a hash that matches is confirmed on the record itself, so the answer is exact.
 class QuoteTextIndex {
   public:
-    // The hash of record number n's text, for when the table grows.
-    using HashOf = std::function<std::uint64_t(std::size_t)>;
-    explicit QuoteTextIndex(HashOf hash_of) : hash_of_(std::move(hash_of)) {}
+    // The hashes of records 1 to count's texts, in order, for when the table grows.
+    using HashesOf = std::function<ZeroedArray<std::uint64_t>(std::size_t count)>;
+    explicit QuoteTextIndex(HashesOf hashes_of) : hashes_of_(std::move(hashes_of)) {}
 
     void Reserve(std::size_t count);
     // Adds record number (from 1) with the text's hash.
@@ -106,62 +106,79 @@ class QuoteTextIndex {
         return static_cast<std::uint32_t>(hash >> 32) & ((std::uint32_t{1} << (32 - bits_)) - 1);
     }
 
-    HashOf hash_of_;
+    HashesOf hashes_of_;
     ZeroedArray<std::uint32_t> slots_;
     std::size_t count_ = 0;
     std::size_t mask_ = 0;
     int bits_ = 0;
 };
 
+// A file of quote records held under its lock while records are appended after its last
+// whole record, with the index of its texts.
+class IndexedQuotes {
+  public:
+    // Opens the file (creating it), takes its lock, cuts a part record off its end (a
+    // write stopped in the middle: the whole record is still where it came from) and
+    // indexes the texts of its records, read once in large pieces.
+    explicit IndexedQuotes(const std::string& path);
+    IndexedQuotes(const IndexedQuotes&) = delete;
+    IndexedQuotes& operator=(const IndexedQuotes&) = delete;
+
+    std::size_t count() const { return count_; }
+    void Reserve(std::size_t more) { index_.Reserve(count_ + more); }
+    bool Holds(std::string_view record, std::uint64_t hash);
+    // Adds the record (written at the next Flush).
+    void Append(std::string_view record, std::uint64_t hash);
+    std::size_t pending_bytes() const { return pending_.size(); }
+    void Flush();
+    void Close();
+
+  private:
+    // The record's bytes, from the file or from those still to be written.
+    std::string_view Record(std::size_t number);
+    WordBuffer HashesOf(std::size_t count);
+
+    RecordFile file_;
+    std::unique_ptr<RecordWindows> opened_;  // the whole records the file had when opened
+    QuoteTextIndex index_;
+    std::string scratch_;
+    std::size_t count_ = 0;
+    std::size_t written_ = 0;  // records on the file; those beyond wait in pending_
+    std::string pending_;
+};
+
 // The wall database held under its lock while a job merges into it (a door's append
 // waits; a pack cannot replace the file meanwhile). Records added are buffered and
-// written at Flush, or when the merge ends for any reason.
+// written in large appends at Flush, or when the merge ends for any reason.
+//
+// On the co-ordinator the export queue is held too (locked after the wall, as a door
+// locks them): a quote added to the wall is queued unless the queue already holds its
+// text, and each flush writes the queue before the wall. A run stopped between the two
+// leaves quotes queued but not on the wall; the rerun adds them to the wall and, finding
+// them queued, does not queue them again: each quote ends once on the wall and once in
+// the queue, wherever the stop fell.
 class WallMerge {
   public:
-    // Opens the wall (creating it), takes its lock and indexes its records.
-    explicit WallMerge(const std::string& wall_path);
+    explicit WallMerge(const std::string& wall_path, const std::string& queue_path = {});
     ~WallMerge();
     WallMerge(const WallMerge&) = delete;
     WallMerge& operator=(const WallMerge&) = delete;
 
     // Records on the wall, those added by this merge included.
-    std::size_t count() const { return count_; }
+    std::size_t count() const { return wall_.count(); }
+    // Room in the index for this many more records, so it does not grow on the way.
+    void Reserve(std::size_t more);
     // Appends the quote record unless its text is on the wall; true when added.
     bool Add(std::string_view record);
-    // Writes the added records to the file.
+    // Writes the added records to the files, the queue first.
     void Flush();
-    // Flushes and releases the wall.
+    // Flushes and releases the files.
     void Close();
 
   private:
-    // The record's bytes, from the file or from the records still to be written.
-    std::string_view Record(std::size_t number);
-
-    RecordFile file_;
-    RecordView view_;  // the whole records the wall had when opened
-    QuoteTextIndex index_;
-    std::string scratch_;
-    std::size_t count_ = 0;
-    std::size_t written_ = 0;  // records on the file; those beyond wait in added_
-    std::string added_;
+    IndexedQuotes wall_;
+    std::unique_ptr<IndexedQuotes> queue_;
     bool open_ = true;
-};
-
-// A file of quote records held under its lock while records are appended after its last
-// whole record (the co-ordinator's export file).
-class LockedAppend {
-  public:
-    explicit LockedAppend(const std::string& path);
-    ~LockedAppend();
-    LockedAppend(const LockedAppend&) = delete;
-    LockedAppend& operator=(const LockedAppend&) = delete;
-    void Add(std::string_view record) { writer_->Put(record); }
-    void Flush() { writer_->Flush(); }
-    void Close();
-
-  private:
-    RecordFile file_;
-    std::unique_ptr<RecordWriter> writer_;
 };
 
 }  // namespace mx::ibbs

@@ -89,6 +89,36 @@ TEST(RecordFile, BufferedReaderAndWriterCoverEveryRecord) {
     EXPECT_EQ(seen, n);
 }
 
+// Records of a file larger than all the windows together, read across window edges,
+// in an order that makes every window be replaced and some mapped again.
+TEST(RecordWindows, RecordsAcrossEveryWindowAndBackReadTheirOwnBytes) {
+    mx::test::TempDir dir;
+    constexpr std::size_t kLength = 143;
+    const std::uint64_t window = kRecordWindowBytes;
+    const std::size_t count =
+        static_cast<std::size_t>((RecordWindows::kWindows + 2) * window / kLength);
+    RecordFile file(dir / "BIG.DAT", kLength);
+    file.Truncate(static_cast<std::uint64_t>(count) * kLength);  // sparse: reads as NUL
+    auto mark = [](std::size_t n) { return "record " + std::to_string(n); };
+    std::vector<std::size_t> numbers = {1, count};
+    for (std::uint64_t edge = window; edge < count * kLength; edge += window) {
+        numbers.push_back(static_cast<std::size_t>(edge / kLength) + 1);  // straddles the edge
+        numbers.push_back(static_cast<std::size_t>(edge / kLength) + 2);
+    }
+    for (std::size_t n : numbers) file.Write(n, mark(n));
+    RecordWindows windows(file, count);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const std::size_t n = numbers[pass == 0 ? i : numbers.size() - 1 - i];
+            std::string expected = mark(n);
+            expected.resize(kLength, '\0');
+            ASSERT_EQ(windows.Record(n), expected) << n;
+        }
+    }
+    std::string nul(kLength, '\0');
+    EXPECT_EQ(windows.Record(3), nul);
+}
+
 TEST(RecordFile, GatheredPiecesLandInOrderAndWindowsKeepTheFilesNumbers) {
     test::TempDir dir;
     RecordFile f(dir / "R", 143);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,9 +81,10 @@ struct Outcome {
 };
 
 // Runs the program (build/bin/mxl-ibbs unless named) in directory at the given local
-// time, the clock standing still ("yyyy-mm-dd hh:mm:ss"), stdin from /dev/null.
+// time, the clock standing still ("yyyy-mm-dd hh:mm:ss"), stdin from /dev/null; with
+// address_space, in no more address space than that many bytes.
 inline Outcome RunIbbs(const std::string& directory, const std::vector<std::string>& arguments,
-                       const std::string& when = "1999-12-24 03:15:00",
+                       const std::string& when = "1999-12-24 03:15:00", rlim_t address_space = 0,
                        const std::string& program = MURALIX_BIN_DIR "/mxl-ibbs") {
     mx::test::TempDir capture;
     const std::string out_path = capture / "out", err_path = capture / "err";
@@ -97,6 +99,10 @@ inline Outcome RunIbbs(const std::string& directory, const std::vector<std::stri
         ::dup2(err, 2);
         ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
         ::unsetenv("FAKETIME");
+        if (address_space != 0) {
+            const rlimit limit{address_space, address_space};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+        }
         std::vector<std::string> words = {"faketime", "-f", when, program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -159,8 +165,8 @@ class Board {
     std::vector<std::string> LogLines() const { return CrLfLines(Read("logs", "MXL-IBBS.LOG")); }
 
     Outcome Run(const std::vector<std::string>& arguments,
-                const std::string& when = "1999-12-24 03:15:00") const {
-        return RunIbbs(Dir("ibbs"), arguments, when);
+                const std::string& when = "1999-12-24 03:15:00", rlim_t address_space = 0) const {
+        return RunIbbs(Dir("ibbs"), arguments, when, address_space);
     }
 
     mx::test::TempDir root;

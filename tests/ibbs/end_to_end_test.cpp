@@ -505,12 +505,10 @@ TEST(IbbsInbound, LockoutNamesAreAppendedOnceAndThePacketRemoved) {
     board.Write("inbound", "MXB00005.TBO",
                 LockoutRecord{"Listed Already"}.Encode() + LockoutRecord{"New Name"}.Encode());
     ASSERT_EQ(board.Run({"-IBBSIN"}).status, 0);
-    EXPECT_EQ(board.Read("wall", "MURALIX.BUS"),
-              "Listed Already\r\nNo Line End\r\nListed Already\r\nNew Name\r\n");
+    EXPECT_EQ(board.Read("wall", "MURALIX.BUS"), "Listed Already\r\nNo Line End\r\nNew Name\r\n");
     EXPECT_FALSE(board.Exists("inbound", "MXB00005.TBO"));
     ASSERT_EQ(board.Run({"-IBBSIN"}).status, 0);
-    EXPECT_EQ(board.Read("wall", "MURALIX.BUS"),
-              "Listed Already\r\nNo Line End\r\nListed Already\r\nNew Name\r\n");
+    EXPECT_EQ(board.Read("wall", "MURALIX.BUS"), "Listed Already\r\nNo Line End\r\nNew Name\r\n");
 }
 
 TEST(IbbsInbound, OneByteLockoutPacketIsProcessedAndNothingAppended) {

@@ -147,7 +147,7 @@ TEST_F(Removal, KeptRemovalsExpireAfterSixtyDaysInTheNightlyRun) {
         bool kept;
     } nights[] = {{"2000-02-22 02:00:00", true}, {"2000-02-23 02:00:00", false}};
     for (const auto& n : nights) {
-        Outcome maint = RunIbbs(three.Dir("wall"), {}, n.night, MURALIX_BIN_DIR "/mx-maint");
+        Outcome maint = RunIbbs(three.Dir("wall"), {}, n.night, 0, MURALIX_BIN_DIR "/mx-maint");
         ASSERT_EQ(maint.status, 0) << maint.out << maint.err;
         EXPECT_EQ(Records<KeptRemoval>(three.Read("wall", "MURALIX.RMK")).size(), n.kept ? 1u : 0u)
             << n.night;

@@ -109,21 +109,44 @@ TEST(WallMerge, ZeroedArraysSmallAndLarge) {
     }
 }
 
-TEST(WallMerge, WallWithAPartRecordCountsItByRounding) {
-    // 1 whole record and 100 bytes: the wall counts 2 (rounded), as the door does; the
-    // next record is record 3.
+TEST(WallMerge, APartRecordAtTheWallsEndIsCutAndItsWholeRecordTaken) {
+    // A kill in the middle of writing "second" left 100 of its bytes (its whole text):
+    // the part is no record, so the whole "second" from the packet is added in its place.
     mx::test::TempDir dir;
-    std::string first = QuoteRecord{"first", 7, "", "", 'N', "", 'N'}.Encode();
-    const std::string path = dir.Write("MURALIX.DAT", first + first.substr(0, 100));
+    const std::string first =
+        QuoteRecord{"first", 7, "Al", "Here", 'N', "12-24-1999", 'N'}.Encode();
+    const std::string second =
+        QuoteRecord{"second", 9, "Bo", "There", 'N', "12-24-1999", 'N'}.Encode();
+    const std::string path = dir.Write("MURALIX.DAT", first + second.substr(0, 100));
     {
         WallMerge merge(path);
-        EXPECT_EQ(merge.count(), 2u);
+        EXPECT_EQ(merge.count(), 1u);
         EXPECT_FALSE(merge.Add(first));
-        EXPECT_TRUE(merge.Add(QuoteRecord{"second", 7, "", "", 'N', "", 'N'}.Encode()));
+        EXPECT_TRUE(merge.Add(second));
     }
-    std::string after = dir.Read("MURALIX.DAT");
-    ASSERT_EQ(after.size(), 3 * QuoteRecord::kSize);
-    EXPECT_EQ(TrimRight(QuoteRecord::Decode(after.substr(2 * QuoteRecord::kSize)).text), "second");
+    EXPECT_EQ(dir.Read("MURALIX.DAT"), first + second);
+}
+
+// The co-ordinator's queue: a quote goes into it when it is added to the wall and the
+// queue does not hold its text yet (a rerun after a stop between the queue's write and
+// the wall's), and a part record at the queue's end is cut as at the wall's.
+TEST(WallMerge, TheQueueTakesWhatTheWallTakesOnce) {
+    mx::test::TempDir dir;
+    auto q = [](const std::string& text) {
+        return QuoteRecord{text, 7, "Al", "Here", 'N', "12-24-1999", 'N'}.Encode();
+    };
+    const std::string wall = dir.Write("MURALIX.DAT", q("on both") + q("on the wall"));
+    const std::string queue =
+        dir.Write("MURALIX.EXP", q("on both") + q("QUEUED ONLY") + q("torn").substr(0, 90));
+    {
+        WallMerge merge(wall, queue);
+        for (const char* text : {"on the wall", "queued only", "new one", "torn", "NEW ONE"}) {
+            merge.Add(q(text));
+        }
+    }
+    EXPECT_EQ(dir.Read("MURALIX.DAT"),
+              q("on both") + q("on the wall") + q("queued only") + q("new one") + q("torn"));
+    EXPECT_EQ(dir.Read("MURALIX.EXP"), q("on both") + q("QUEUED ONLY") + q("new one") + q("torn"));
 }
 
 }  // namespace

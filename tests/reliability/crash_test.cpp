@@ -312,6 +312,26 @@ std::vector<Operation> Operations() {
          {"wall/MURALIX.DAT", "wall/PLAYER.DAT", "wall/MURALIX.BUS", "inbound/MXL00002.TBO",
           "inbound/MXB00002.TBO", "ibbs/MXL-LOCK.JNL"}});
     ops.push_back(
+        {"CoordinatorInbound",
+         {.own_node = 1, .coordinator = true},
+         [](const Board& b) {
+             b.Write("ibbs/MXL-NODE.DAT",
+                     Bytes(std::vector<NodeRecord>{Node(1, 1, 1), Node(1, 1, 2), Node(1, 1, 3)}));
+             b.Write("wall/MURALIX.DAT", Bytes(Quotes{Quote("Hub post"), Quote("Far 7")}));
+             b.Write("wall/MURALIX.EXP", Bytes(Quotes{Quote("Hub post")}));
+             b.Write("wall/PLAYER.DAT", Bytes(Users{User("Jo Smith"), User("Twit Elsewhere")}));
+             // Enough quotes that the merge writes the queue and the wall several times.
+             Quotes far;
+             for (int i = 1; i <= 16000; ++i) far.push_back(Quote("Far " + std::to_string(i)));
+             far[100] = Quote("Twitted post", "Twit Elsewhere", "01-20-1998", 'Y');
+             b.Write("inbound/MXL00002.TBI", Bytes(far));
+             b.Write("inbound/MXL00003.TBI", Bytes(Quotes{Quote("From three"), Quote("FAR 9")}));
+         },
+         "ibbs",
+         Ibbs("-IBBSIN"),
+         {"wall/MURALIX.DAT", "wall/MURALIX.EXP", "wall/PLAYER.DAT", "inbound/MXL00002.TBI",
+          "inbound/MXL00003.TBI"}});
+    ops.push_back(
         {"NodeListInstall",
          {},
          [](const Board& b) {
@@ -332,85 +352,86 @@ void PrintTo(const Operation& op, std::ostream* out) {
     *out << op.name;
 }
 
-class CrashSafety : public ::testing::TestWithParam<Operation> {};
+class CrashSafety : public ::testing::TestWithParam<Operation> {
+  protected:
+    // Runs the operation with the fault at its 1st, 2nd, 3rd... step until a run
+    // completes. Each faulty run must end as check says; the next plain run must then
+    // leave the files as one clean run (or, where that differs, two) leaves them.
+    // Returns the number of faulty runs.
+    unsigned EveryFaultRecovers(std::string_view fault, std::string_view where,
+                                const std::function<void(const RunResult&, unsigned)>& check) {
+        const Operation& op = GetParam();
+        Board reference(op.options);
+        op.fixture(reference);
+        RunResult clean = RunIn(reference, op.dir, op.command);
+        EXPECT_EQ(clean.status, 0) << clean.err;
+        if (clean.status != 0) return 0;
+        const auto expected = Snapshot(reference, op.files);
+        if (op.also) op.also(reference);
+        auto twice = expected;
+        if (op.twice_differs) {
+            EXPECT_EQ(RunIn(reference, op.dir, op.command).status, 0);
+            twice = Snapshot(reference, op.files);
+        }
+        unsigned faults = 0;
+        for (unsigned n = 1;; ++n) {
+            EXPECT_LT(n, 400u) << "no run completed";
+            if (n >= 400u) break;
+            Board board(op.options);
+            op.fixture(board);
+            RunResult faulty = RunIn(board, op.dir, op.command, n, fault);
+            if (faulty.status == 0) break;
+            ++faults;
+            check(faulty, n);
+            if (HasFailure()) break;
+            RunResult again = RunIn(board, op.dir, op.command);
+            EXPECT_EQ(again.status, 0) << "after " << where << " " << n << ": " << again.err;
+            if (again.status != 0) break;
+            const auto recovered = Snapshot(board, op.files);
+            for (const auto& [file, bytes] : expected) {
+                if (recovered.at(file) == twice.at(file)) continue;
+                EXPECT_EQ(recovered.at(file), bytes) << file << " after " << where << " " << n;
+            }
+            if (op.also) op.also(board);
+            if (HasFailure()) break;
+        }
+        EXPECT_GT(faults, 0u);
+        return faults;
+    }
+};
 
 TEST_P(CrashSafety, EveryKillPointRecoversToTheSameFiles) {
-    const Operation& op = GetParam();
-    Board reference(op.options);
-    op.fixture(reference);
-    RunResult clean = RunIn(reference, op.dir, op.command);
-    ASSERT_EQ(clean.status, 0) << clean.err;
-    const auto expected = Snapshot(reference, op.files);
-    if (op.also) op.also(reference);
-    auto twice = expected;
-    if (op.twice_differs) {
-        ASSERT_EQ(RunIn(reference, op.dir, op.command).status, 0);
-        twice = Snapshot(reference, op.files);
-    }
-
-    unsigned kills = 0;
-    for (unsigned n = 1;; ++n) {
-        ASSERT_LT(n, 400u) << "no run completed";
-        Board board(op.options);
-        op.fixture(board);
-        RunResult killed = RunIn(board, op.dir, op.command, n);
-        if (killed.status == 0) break;
-        ASSERT_EQ(killed.status, 128 + SIGKILL) << "step " << n << ": " << killed.err;
-        ++kills;
-        RunResult again = RunIn(board, op.dir, op.command);
-        ASSERT_EQ(again.status, 0) << "after a kill before step " << n << ": " << again.err;
-        const auto recovered = Snapshot(board, op.files);
-        for (const auto& [file, bytes] : expected) {
-            if (recovered.at(file) == twice.at(file)) continue;
-            EXPECT_EQ(recovered.at(file), bytes) << file << " after a kill before step " << n;
-        }
-        if (op.also) op.also(board);
-        if (HasFailure()) break;
-    }
-    EXPECT_GT(kills, 0u);
+    const unsigned kills =
+        EveryFaultRecovers("kill", "a kill before step", [](const RunResult& killed, unsigned n) {
+            EXPECT_EQ(killed.status, 128 + SIGKILL) << "step " << n << ": " << killed.err;
+        });
     RecordProperty("kill_points", static_cast<int>(kills));
-    std::printf("%s: %u kill points\n", op.name, kills);
+    std::printf("%s: %u kill points\n", GetParam().name, kills);
 }
 
 // The disk fills before the 1st, 2nd, 3rd... write or create (and stays full for the
 // rest of the run): the run fails naming the file and the reason, and once space is
 // free again the next run leaves the files as one clean run does.
 TEST_P(CrashSafety, AFullDiskAtEveryStepFailsClearlyAndLosesNothing) {
-    const Operation& op = GetParam();
-    Board reference(op.options);
-    op.fixture(reference);
-    ASSERT_EQ(RunIn(reference, op.dir, op.command).status, 0);
-    const auto expected = Snapshot(reference, op.files);
-    auto twice = expected;
-    if (op.twice_differs) {
-        ASSERT_EQ(RunIn(reference, op.dir, op.command).status, 0);
-        twice = Snapshot(reference, op.files);
-    }
-    unsigned failures = 0;
-    for (unsigned n = 1;; ++n) {
-        ASSERT_LT(n, 400u) << "no run completed";
-        Board board(op.options);
-        op.fixture(board);
-        RunResult full = RunIn(board, op.dir, op.command, n, "enospc");
-        if (full.status == 0) break;
-        ++failures;
+    EveryFaultRecovers("enospc", "a full disk from write", [](const RunResult& full, unsigned n) {
         EXPECT_EQ(full.status, 1) << "disk full from write " << n << ": " << full.err;
         // "cannot write PATH: No space left on device" and the like.
         EXPECT_TRUE(full.err.find("cannot ") != std::string::npos &&
                     full.err.find("/") != std::string::npos &&
                     full.err.find(": No space left on device") != std::string::npos)
             << "disk full from write " << n << ": " << full.err;
-        RunResult again = RunIn(board, op.dir, op.command);
-        ASSERT_EQ(again.status, 0) << "after a full disk from write " << n << ": " << again.err;
-        const auto recovered = Snapshot(board, op.files);
-        for (const auto& [file, bytes] : expected) {
-            if (recovered.at(file) == twice.at(file)) continue;
-            EXPECT_EQ(recovered.at(file), bytes) << file << " after a full disk from write " << n;
-        }
-        if (op.also) op.also(board);
-        if (HasFailure()) break;
-    }
-    EXPECT_GT(failures, 0u);
+    });
+}
+
+// Killed inside the 1st, 2nd, 3rd... write, after the first half of its bytes: the
+// next run leaves the files as one clean run does (a torn record is cut, never taken
+// for a whole one).
+TEST_P(CrashSafety, AKillInsideEveryWriteRecoversToTheSameFiles) {
+    const unsigned kills =
+        EveryFaultRecovers("torn", "a kill inside write", [](const RunResult& killed, unsigned n) {
+            EXPECT_EQ(killed.status, 128 + SIGKILL) << "write " << n << ": " << killed.err;
+        });
+    std::printf("%s: %u torn writes\n", GetParam().name, kills);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashSafety, ::testing::ValuesIn(Operations()),
