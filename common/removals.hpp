@@ -15,6 +15,9 @@ namespace mx {
 
 // Applied removals are kept this many days, then the nightly run drops them.
 inline constexpr long kRemovalKeptDays = 60;
+// The most removals one received packet may bring: far more than sysops remove between
+// two runs, and few enough that the kept removals stay small whatever a packet holds.
+inline constexpr std::size_t kMostRemovalsPerPacket = 10000;
 
 // Board names as removal compares them: blanks trimmed at both ends, any letter case.
 bool SameBoard(std::string_view a, std::string_view b);

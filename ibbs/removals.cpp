@@ -1,5 +1,6 @@
 #include "ibbs/removals.hpp"
 
+#include <functional>
 #include <optional>
 
 #include "common/files.hpp"
@@ -24,8 +25,46 @@ std::size_t Apply(RunContext& run, std::string_view removals, bool queue) {
                           RemovalSet(removals));
 }
 
-void LogRemoved(RunContext& run, std::size_t removed) {
-    run.log.Line("Removed" + NumberText(static_cast<long>(removed)) + " Records from " +
+// What one removal packet brought.
+struct Intake {
+    std::size_t removed = 0;  // wall lines taken off
+    long refused = 0;         // removals the sender may not make
+    long over = 0;            // removals beyond the most one packet may bring
+};
+
+// Takes in a settled removal packet a piece at a time: the removals accept admits, up to
+// the most one packet may bring, are applied (and queued); the packet goes once nothing
+// has changed it since.
+Intake TakePacket(RunContext& run, ReceivedPacket& packet, bool queue,
+                  const std::function<bool(const QuoteRecord&)>& accept) {
+    Intake intake;
+    std::size_t admitted = 0;
+    auto take = [&](std::string_view records) {
+        std::string accepted;
+        for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
+            const std::string_view record = records.substr(at, QuoteRecord::kSize);
+            if (!accept(QuoteRecord::Decode(record))) {
+                ++intake.refused;
+            } else if (admitted >= kMostRemovalsPerPacket) {
+                ++intake.over;
+            } else {
+                ++admitted;
+                accepted.append(record);
+            }
+        }
+        intake.removed += Apply(run, accepted, queue);
+    };
+    ReadSettledPacket(run, packet, take, [] {});
+    return intake;
+}
+
+void LogIntake(RunContext& run, const Intake& intake) {
+    if (intake.over > 0) {
+        run.log.Line("Refused" + NumberText(intake.over) + " Removals over the" +
+                     NumberText(static_cast<long>(kMostRemovalsPerPacket)) +
+                     " one packet may bring");
+    }
+    run.log.Line("Removed" + NumberText(static_cast<long>(intake.removed)) + " Records from " +
                  std::string(kQuoteDatabaseName));
 }
 
@@ -48,11 +87,8 @@ void TakeRemovals(RunContext& run) {
         std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
         if (!packet) continue;
         run.Step(JobStep::kWallMerge);
-        std::size_t removed = 0;
-        ReadSettledPacket(
-            run, *packet, [&](std::string_view records) { removed += Apply(run, records, false); },
-            [] {});
-        LogRemoved(run, removed);
+        // The co-ordinator checked who may remove what.
+        LogIntake(run, TakePacket(run, *packet, false, [](const QuoteRecord&) { return true; }));
     }
 }
 
@@ -68,26 +104,14 @@ void TakeBoardRemovals(RunContext& run, const std::vector<NodeRecord>& nodes) {
             std::optional<ReceivedPacket> packet =
                 TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
             if (!packet) continue;
-            std::size_t removed = 0;
-            long refused = 0;
-            auto take = [&](std::string_view records) {
-                std::string accepted;
-                for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
-                    const std::string_view record = records.substr(at, QuoteRecord::kSize);
-                    if (SameBoard(QuoteRecord::Decode(record).posted_at, board)) {
-                        accepted.append(record);
-                    } else {
-                        ++refused;
-                    }
-                }
-                removed += Apply(run, accepted, true);
-            };
-            ReadSettledPacket(run, *packet, take, [] {});
-            if (refused > 0) {
-                run.log.Line("Refused" + NumberText(refused) + " Removals from Node" +
+            const Intake intake = TakePacket(run, *packet, true, [&](const QuoteRecord& removal) {
+                return SameBoard(removal.posted_at, board);
+            });
+            if (intake.refused > 0) {
+                run.log.Line("Refused" + NumberText(intake.refused) + " Removals from Node" +
                              NumberText(node.node));
             }
-            LogRemoved(run, removed);
+            LogIntake(run, intake);
         }
     }
 }

@@ -178,5 +178,24 @@ TEST_F(Removal, RemoteTextNeverReachesTheLog) {
     EXPECT_TRUE(Logged(three, "Removed 1 Records from MURALIX.DAT"));
 }
 
+TEST_F(Removal, APacketBringsNoMoreThanTheMostRemovals) {
+    const QuoteRecord last = Quote("The last one", "Jo Smith", 'N', "Board Two");
+    const QuoteRecord first = Quote("The first one", "Jo Smith", 'N', "Board Two");
+    three.Wall({first, last});
+    std::string packet = first.Encode();
+    for (std::size_t i = 1; i < kMostRemovalsPerPacket; ++i) {
+        packet += Quote("Filler " + std::to_string(i), "Jo Smith", 'N', "Board Two").Encode();
+    }
+    packet += last.Encode();  // one over the most
+    three.Write("inbound", "MXR00003.TBO", packet);
+    Run(three, "-IBBSIN");
+    EXPECT_EQ(Texts(three.Wall()), (std::vector<std::string>{"The last one"}));
+    EXPECT_TRUE(Logged(three, "Refused 1 Removals over the 10000 one packet may bring"));
+    EXPECT_TRUE(Logged(three, "Removed 1 Records from MURALIX.DAT"));
+    EXPECT_EQ(Records<KeptRemoval>(three.Read("wall", "MURALIX.RMK")).size(),
+              kMostRemovalsPerPacket);
+    EXPECT_TRUE(three.List("inbound").empty());
+}
+
 }  // namespace
 }  // namespace mx::ibbs::test
