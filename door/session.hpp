@@ -37,7 +37,6 @@ struct Settings {
     bool multiline = false;
     std::string backdrop_file;    // "1.SCN" .. "5.SCN"
     int backdrop_background = 7;  // 7 or 6
-    bool ShowsNames() const { return backdrop_number >= 3; }
 };
 
 // From the configuration record; a backdrop number outside 1 to 5 is taken as 1.

@@ -2,9 +2,10 @@
 // from cron or a timed event.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,72 +21,71 @@ constexpr std::string_view kUsage =
     "Usage: mx-web [--lines N | --all] [--pages N] OUTDIR\n"
     "       mx-web --help | --version\n"
     "Run in the wall directory (the one holding MURALIX.CFG), from cron or a timed event.\n"
-    "Writes the wall as static pages into OUTDIR, which must exist: index.html with the\n"
-    "newest lines and the top twits, page-2.html and on with older lines, wall.json with\n"
-    "every field of those lines, and style.css. Nothing in the wall directory is written.\n"
+    "Writes the wall as static pages into OUTDIR, made when missing (its parent must\n"
+    "exist): index.html with the door's first wall page, the newest lines and the top\n"
+    "twits, page-2.html and on with older lines, wall.json with every field of those\n"
+    "lines, the feed wall.atom of the newest 50 posts, and style.css. Nothing in the wall\n"
+    "directory is written.\n"
     "  --lines N  lines on each page, whole posts kept together (default 200)\n"
     "  --all      every line on index.html\n"
     "  --pages N  at most N pages (default: as many as the wall fills)\n"
     "Each file is replaced only once all are written; a failed run leaves the old pages.\n"
-    "Exit status: 0 when the pages are written, 1 when the run failed, 2 for a bad\n"
-    "command line.\n";
+    "Exit status: 0 when the pages are written, 1 when the run failed (the reason on\n"
+    "stderr; the old pages stay), 2 for a command line it does not understand (the reason\n"
+    "on stderr; nothing is read or written).\n";
+
+constexpr mx::OptionSpec kOptions[] = {{"--lines", true}, {"--pages", true}, {"--all"}};
 
 // A count given on the command line: digits only, at least 1.
-std::optional<std::size_t> Count(std::string_view text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
+std::size_t Count(std::string_view option, std::string_view text) {
     std::size_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<std::size_t>(c - '0');
+    if (text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        for (char c : text) n = n * 10 + static_cast<std::size_t>(c - '0');
     }
-    if (n == 0) return std::nullopt;
+    if (n == 0) {
+        throw mx::CommandLineError(std::string(option) + " needs a whole number from 1, not \"" +
+                                   std::string(text) + "\"");
+    }
     return n;
 }
 
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "mx-web: %s\n%s", problem.c_str(), kUsage.data());
-    return 2;
+mx::web::Options OptionsFrom(const mx::CommandLine& line) {
+    mx::web::Options options;
+    bool lines_given = false;
+    for (const auto& option : line.options) {
+        if (option.name == "--all") options.all = true;
+        if (option.name == "--lines") {
+            options.lines_per_page = Count(option.name, option.value);
+            lines_given = true;
+        }
+        if (option.name == "--pages") options.max_pages = Count(option.name, option.value);
+    }
+    if (line.operands.empty()) throw mx::CommandLineError("the output directory is missing");
+    if (line.operands.size() > 1) throw mx::CommandLineError("one output directory only");
+    if (options.all && lines_given) {
+        throw mx::CommandLineError("--lines and --all exclude each other");
+    }
+    options.out_dir = line.operands.front();
+    return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     mx::web::Options options;
-    bool lines_given = false, out_given = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (auto status = mx::AnswerStandardOption(arg, "mx-web", kUsage)) return *status;
-        if (arg == "--all") {
-            options.all = true;
-            continue;
-        }
-        if (arg == "--lines" || arg == "--pages" || arg.starts_with("--lines=") ||
-            arg.starts_with("--pages=")) {
-            const bool lines = arg.starts_with("--lines");
-            std::string_view value;
-            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                value = arg.substr(eq + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                return Usage(std::string(arg) + " needs a number");
+    try {
+        const mx::CommandLine line = mx::ParseCommandLine(
+            std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)), kOptions);
+        for (const auto& option : line.options) {
+            if (auto status = mx::AnswerStandardOption(option.name, "mx-web", kUsage)) {
+                return *status;
             }
-            const auto n = Count(value);
-            if (!n) {
-                return Usage(std::string(lines ? "--lines" : "--pages") +
-                             " needs a whole number from 1, not \"" + std::string(value) + "\"");
-            }
-            (lines ? options.lines_per_page : options.max_pages) = *n;
-            lines_given = lines_given || lines;
-            continue;
         }
-        if (arg.starts_with("-") && arg != "-") return Usage("unknown option " + std::string(arg));
-        if (out_given) return Usage("one output directory only");
-        options.out_dir = std::string(arg);
-        out_given = true;
+        options = OptionsFrom(line);
+    } catch (const mx::CommandLineError& refused) {
+        return mx::RefuseCommandLine("mx-web", refused.what());
     }
-    if (!out_given) return Usage("the output directory is missing");
-    if (options.all && lines_given) return Usage("--lines and --all exclude each other");
 
     mx::HoldStandardDescriptors();  // cron may start it with stdout closed
     mx::Console console(STDOUT_FILENO, -1, mx::Console::DetectOptions(STDOUT_FILENO));

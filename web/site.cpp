@@ -1,6 +1,7 @@
 #include "web/site.hpp"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,10 +14,12 @@
 #include "common/wall_files.hpp"
 #include "common/wall_reader.hpp"
 #include "common/wall_view.hpp"
+#include "web/atom_feed.hpp"
 #include "web/staged_file.hpp"
 #include "web/style.hpp"
 #include "web/wall_json.hpp"
 #include "web/wall_page.hpp"
+#include "web/wall_screen.hpp"
 
 namespace mx::web {
 
@@ -38,6 +41,23 @@ std::string OutPath(const std::string& out_dir, std::string_view name) {
     std::string path = out_dir.empty() ? std::string(".") : out_dir;
     if (path.back() != '/') path += '/';
     return path + std::string(name);
+}
+
+// The output directory, made when missing with the mode the umask leaves. Its parents
+// are the sysop's to make: a missing one is named.
+void MakeOutputDirectory(const std::string& out_dir) {
+    if (out_dir.empty()) return;
+    if (::mkdir(out_dir.c_str(), 0777) == 0) return;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(out_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    if (error == ENOENT) {
+        std::string parent = out_dir.substr(0, out_dir.find_last_not_of('/') + 1);
+        const auto slash = parent.rfind('/');
+        parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+        throw FileError("create", out_dir, error, "the directory " + parent + " does not exist");
+    }
+    throw FileError("create", out_dir, error == EEXIST ? ENOTDIR : error);
 }
 
 // The number of a "page-N.html" name, or 0.
@@ -79,12 +99,18 @@ Summary WriteSite(const std::string& wall_dir, const Options& options, const Clo
     Site site;
     site.bbs_name = TrimRight(config.bbs_name);
     site.backdrop = &BackdropFor(config.backdrop_number);
-    site.updated = clock.Date() + " " + clock.Time();
+    site.updated_at = clock.Now();
+    site.updated = DateText(site.updated_at) + " " + TimeText(site.updated_at);
 
     const std::size_t per_page = options.all ? 0 : options.lines_per_page;
-    const NewestQuotes wall = ReadNewestQuotes(FilePath(wall_dir, kQuoteDatabaseName),
-                                               LinesToRead(per_page, options.max_pages));
+    // The pages, the door's first page and the feed each need their newest lines.
+    const std::size_t to_read = std::max({LinesToRead(per_page, options.max_pages),
+                                          static_cast<std::size_t>(kLinesPerPage), kFeedLines});
+    const NewestQuotes wall = ReadNewestQuotes(FilePath(wall_dir, kQuoteDatabaseName), to_read);
     site.twits = ReadTopTwits(FilePath(wall_dir, kTopTwitsName));
+    // A missing backdrop leaves the door's lines on a cleared screen, as in the door.
+    site.screen = FirstWallPage(ReadTextFile(FilePath(wall_dir, site.backdrop->file)),
+                                *site.backdrop, wall.quotes, wall.count);
 
     const std::vector<Span> posts = GroupPosts(wall.quotes);
     std::vector<Page> pages = SplitPages(posts, per_page);
@@ -95,6 +121,7 @@ Summary WriteSite(const std::string& wall_dir, const Options& options, const Clo
     const std::size_t shown = pages.back().lines.end();
     const std::span<const QuoteRecord> lines(wall.quotes.data(), shown);
 
+    MakeOutputDirectory(options.out_dir);
     // Everything is staged before anything replaces a served file.
     std::vector<std::unique_ptr<StagedFile>> staged;
     auto stage = [&](std::string_view name) -> StagedFile& {
@@ -106,6 +133,7 @@ Summary WriteSite(const std::string& wall_dir, const Options& options, const Clo
         WritePage(stage(PageFileName(n)), site, n, pages[n - 1], wall.quotes, posts);
     }
     WriteWallJson(stage("wall.json"), site, lines);
+    WriteAtomFeed(stage("wall.atom"), site, wall.quotes, posts);
     for (auto& file : staged) file->Finish();
     for (auto& file : staged) file->Commit();
     RemovePagesAfter(options.out_dir, pages.size());

@@ -1,6 +1,7 @@
 // One run of the web page writer: reads the configuration, the wall and the top twits
 // of the wall directory (never writing any of them) and writes index.html, the older
-// pages, wall.json and style.css into the output directory.
+// pages, wall.json, wall.atom and style.css into the output directory, which it makes
+// when missing (not its parents).
 #pragma once
 
 #include <cstddef>

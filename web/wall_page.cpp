@@ -5,6 +5,8 @@
 
 #include "common/text.hpp"
 #include "web/escape.hpp"
+#include "web/style.hpp"
+#include "web/wall_screen.hpp"
 
 namespace mx::web {
 
@@ -42,7 +44,12 @@ void WriteRow(std::string& html, const Row& row) {
         html += "</span>";
         if (row.gap > 0) html += "<span class=\"g\">" + Blanks(row.gap) + "</span>";
     }
-    html += "<span class=\"q " + Colour(row.colour) + "\">";
+    html += "<span class=\"q " + Colour(row.colour);
+    if (const int background = ReadableBackground(row.colour); background != kListBackground) {
+        html += ' ';
+        html += Background(background);
+    }
+    html += "\">";
     AppendHtml(html, row.text);
     html += "</span></div>\n";
 }
@@ -69,16 +76,18 @@ void WriteHead(std::string& html, const Site& site, std::size_t number) {
         "style-src 'self'; base-uri 'none'; form-action 'none'\">\n"
         "<title>";
     AppendHtml(html, site.bbs_name);
-    html += " - Grafitti Wall";
+    html += " - Graffiti Wall";
     if (number > 1) html += " - page " + std::to_string(number);
     html +=
         "</title>\n"
         "<link rel=\"stylesheet\" href=\"style.css\">\n"
+        "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"wall.atom\" "
+        "title=\"Newest posts\">\n"
         "</head>\n"
         "<body>\n"
         "<header>\n<h1>";
     AppendHtml(html, site.bbs_name);
-    html += "</h1>\n<p class=\"sub\">Grafitti Wall";
+    html += "</h1>\n<p class=\"sub\">Graffiti Wall";
     if (site.pages > 1) {
         html += " \u00b7 page " + std::to_string(number) + " of " + std::to_string(site.pages);
     }
@@ -100,20 +109,24 @@ void WriteNavigation(std::string& html, const Site& site, std::size_t number) {
 
 void WriteTopTwits(std::string& html, const Site& site) {
     if (!site.twits.present) return;
-    html += "<section class=\"twits " + Background(site.backdrop->background) +
-            "\">\n<h2><span class=\"" + Colour(kTitleColour) + " " + Background(kTitleBackground) +
-            "\">";
+    html += "<section class=\"twits\">\n<h2><span class=\"" + Colour(kTitleColour) + " " +
+            Background(kTitleBackground) + "\">";
     AppendHtml(html, kTwitsTitle);
-    html += "</span></h2>\n<table>\n";
+    html += "</span></h2>\n";
     bool first = true;
     for (const auto& twit : site.twits.rows) {
+        // The nightly run fills the rows nobody has taken with placeholders of no twits.
+        if (twit.twits < 1) continue;
+        if (first) html += "<table>\n";
         html += "<tr><td class=\"" + Colour(first ? kFirstTwitName : kTwitName) + "\">";
         AppendHtml(html, TrimRight(twit.name));
         html += "</td><td class=\"n " + Colour(first ? kFirstTwitCount : kTwitCount) + "\">" +
                 BareNumber(twit.twits) + "</td></tr>\n";
         first = false;
     }
-    html += "</table>\n</section>\n";
+    html += first ? "<p class=\"none " + Colour(kTwitName) + "\">Nobody has been twitted.</p>\n"
+                  : "</table>\n";
+    html += "</section>\n";
 }
 
 }  // namespace
@@ -189,7 +202,8 @@ void WritePage(Output& out, const Site& site, std::size_t number, const Page& pa
                std::span<const QuoteRecord> newest, std::span<const Span> posts) {
     std::string html;
     WriteHead(html, site, number);
-    html += "<div class=\"wall " + Background(site.backdrop->background) + "\">\n";
+    if (number == 1) AppendScreen(html, site.screen);
+    html += "<div class=\"wall\">\n";
     if (page.lines.size == 0) html += "<p class=\"empty\">The wall is empty.</p>\n";
     constexpr std::size_t kFlushAt = 1 << 16;
     for (std::size_t p = page.posts.first; p < page.posts.end(); ++p) {

@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clock.hpp"
 #include "common/records.hpp"
 #include "common/wall_view.hpp"
+#include "web/cell_screen.hpp"
 #include "web/output.hpp"
 
 namespace mx::web {
@@ -70,8 +72,10 @@ struct Site {
     std::string bbs_name;  // CP437, trailing blanks removed
     const Backdrop* backdrop = nullptr;
     std::string updated;  // "mm-dd-yyyy hh:mm:ss"
+    DateTime updated_at;  // the same
     std::size_t pages = 1;
-    TopTwits twits;  // shown on the first page
+    TopTwits twits;     // shown on the first page
+    CellScreen screen;  // the door's first wall page, atop the first page
 };
 
 // The whole HTML document of page number (from 1), which shows the page's posts of all

@@ -213,6 +213,31 @@ TEST(ReplaceFile, CrossesFileSystemsByCopyAndRename) {
     EXPECT_FALSE(FileExists(source));
 }
 
+// A new file's copy never lands on anything already there: a file, or a link that
+// would lead the copy somewhere else.
+TEST(CopyToNewFile, CopiesOnlyWhereNothingIsThere) {
+    test::TempDir dir;
+    dir.Write("SOURCE", "fresh");
+    CopyToNewFile(dir / "SOURCE", dir / "NEW");
+    EXPECT_EQ(dir.Read("NEW"), "fresh");
+
+    const std::string precious = dir.Write("precious", "keep me");
+    dir.Write("OLD", "old");
+    ASSERT_EQ(::symlink(precious.c_str(), (dir / "LINK").c_str()), 0);
+    for (const char* there : {"OLD", "LINK"}) {
+        SCOPED_TRACE(there);
+        try {
+            CopyToNewFile(dir / "SOURCE", dir / there);
+            ADD_FAILURE() << "copied over it";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.error_number(), EEXIST);
+            EXPECT_EQ(e.path(), dir / there);
+        }
+    }
+    EXPECT_EQ(dir.Read("OLD"), "old");
+    EXPECT_EQ(dir.Read("precious"), "keep me");
+}
+
 TEST(TextLog, AppendsLinesWithCrLfAtTheEnd) {
     test::TempDir dir;
     dir.Write("MURALIX.LOG", "old\r\n");

@@ -31,6 +31,8 @@ expected=(
     /usr/lib/systemd/system/muralix-board-exchange@.timer
     /usr/lib/systemd/system/muralix-hub-exchange@.service
     /usr/lib/systemd/system/muralix-hub-exchange@.timer
+    /usr/lib/systemd/system/muralix-hub-lists@.service
+    /usr/lib/systemd/system/muralix-hub-lists@.timer
 )
 for n in 0 1 2 3 4 5; do expected+=("/usr/share/muralix/screens/$n.SCN"); done
 # Everything the source keeps under share/ goes into the share directory (what lies
@@ -80,10 +82,20 @@ for program in muralix mx-utils mxl-ibbs mx-maint mx-web; do
         fail "$program: --help gives exit statuses ${from_help:-none}, its page ${from_page:-none}"
 done
 
+# A page names every option its program's --help names.
+for program in muralix mx-utils mxl-ibbs mx-maint mx-web; do
+    page=$(gzip -dc "$root"/usr/share/man/man[18]/"$program".[18].gz | sed 's/\\-/-/g')
+    for option in $("$root/usr/bin/$program" --help </dev/null 2>&1 |
+        grep -oE -- '(^|[ [|])(--[a-z-]+|-[A-Z]{4,}|/[A-Z]{4,})' | tr -d ' [|' | sort -u); do
+        grep -qF -- "$option" <<<"$page" || fail "the page of $program lacks $option"
+    done
+done
+
 # Each unit names what the package really holds, executable.
 for unit in "$root"/usr/lib/systemd/system/*.service; do
-    command=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
-    [ -x "$root$command" ] || fail "$(basename "$unit") starts $command, not an executable of the package"
+    while read -r command; do
+        [ -x "$root$command" ] || fail "$(basename "$unit") starts $command, not an executable of the package"
+    done < <(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
 done
 
 # The installed mx-utils finds the installed share directory by itself.

@@ -1,6 +1,7 @@
 // The page in a real browser: headless Chromium draws index.html of a small wall into a
-// PNG, and the pixels where the browser laid out the first line's text hold that
-// line's colour on the backdrop's background. Skipped only where Chromium cannot start.
+// PNG; cells of the door's screen atop it hold the backdrop art's and the quotes' colours,
+// and the pixels where the browser laid out the list's first text hold that line's colour
+// on the list's background. Skipped only where Chromium cannot start.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "tests/support/fixed_clock.hpp"
 #include "tests/web/web_wall.hpp"
 #include "web/site.hpp"
+#include "web/style.hpp"
 
 namespace mx::web {
 namespace {
@@ -59,7 +61,7 @@ BrowserRun RunChromium(const std::string& chromium, std::vector<std::string> arg
                                     "--disable-sync",
                                     "--force-device-scale-factor=1",
                                     "--user-data-dir=" + profile.path(),
-                                    "--window-size=1000,700"};
+                                    "--window-size=1000,1100"};
     if (::geteuid() == 0) all.push_back("--no-sandbox");  // the sandbox refuses root
     all.insert(all.end(), args.begin(), args.end());
     const std::string err_path = logs / "stderr";
@@ -184,27 +186,55 @@ bool DecodePng(const std::string& png, Image& image) {
     return true;
 }
 
-TEST(WebPageInABrowser, TheFirstLineIsDrawnInItsColourOnTheBackdropsBackground) {
+using Rgb = std::array<int, 3>;
+
+Rgb RgbOf(int pc_colour) {
+    const std::string hex(CssColour(pc_colour));
+    return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
+            std::stoi(hex.substr(5, 2), nullptr, 16)};
+}
+
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Box BoxOf(const std::string& dom, const std::string& name) {
+    std::smatch m;
+    const std::regex re(name + "=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\"");
+    if (!std::regex_search(dom, m, re)) return {};
+    return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+}
+
+TEST(WebPageInABrowser, TheScreenShowsTheBackdropArtAndTheQuotesAndTheListReadsOnBlack) {
     const std::string chromium = FindChromium();
     if (chromium.empty())
         GTEST_SKIP() << "Chromium is not installed (Debian: apt-get install chromium)";
 
     test::WebWall wall(3);  // backdrop 3: light grey background
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(MURALIX_SOURCE_DIR) + "/screens")) {
+        std::filesystem::copy_file(entry.path(), wall.dir / entry.path().filename().string());
+    }
     wall.Quotes({test::Quote("An older line in light green", 10, "Old Timer"),
                  test::Quote("The newest line, in yellow", 14, "Jo Smith")});
     Options options;
     options.out_dir = wall.out;
     WriteSite(wall.dir.path(), options, FixedClock({2026, 2, 15, 10, 5, 0}));
+    const std::string html = wall.Out("index.html");
+    const auto cells = test::ScreenCells(html);
+    ASSERT_EQ(cells.size(), 25u);
 
-    // Where the browser lays the first line's text out: a copy of the page, without its
-    // policy, with a script that records the box of the first text into the DOM.
-    std::string probe = wall.Out("index.html");
-    probe = std::regex_replace(
-        probe, std::regex("<meta http-equiv=\"Content-Security-Policy\"[^>]*>"), "");
-    probe.replace(probe.find("</body>"), 7,
-                  "<script>const r = document.querySelector('.q').getBoundingClientRect();"
-                  "document.body.setAttribute('data-box', [r.left, r.top, r.right, r.bottom]"
-                  ".map(Math.round).join(' '));</script></body>");
+    // Where the browser lays the screen and the list's first text out: a copy of the page,
+    // without its policy, with a script that records the boxes into the DOM.
+    std::string probe = std::regex_replace(
+        html, std::regex("<meta http-equiv=\"Content-Security-Policy\"[^>]*>"), "");
+    probe.replace(
+        probe.find("</body>"), 7,
+        "<script>const box = (e) => { const r = e.getBoundingClientRect();"
+        "return [r.left, r.top, r.right, r.bottom].join(' '); };"
+        "document.body.setAttribute('data-screen', box(document.querySelector('.screen')));"
+        "document.body.setAttribute('data-line', box(document.querySelector('.wall .q')));"
+        "</script></body>");
     wall.dir.Write("out/probe.html", probe);
     const std::string dom_path = wall.dir / "dom.html";
     const BrowserRun dom =
@@ -212,15 +242,11 @@ TEST(WebPageInABrowser, TheFirstLineIsDrawnInItsColourOnTheBackdropsBackground) 
     if (!dom.finished || dom.status != 0) {
         GTEST_SKIP() << "Chromium cannot start (status " << dom.status << "): " << dom.log;
     }
-    std::smatch box;
     const std::string dumped = wall.dir.Read("dom.html");
-    ASSERT_TRUE(
-        std::regex_search(dumped, box, std::regex("data-box=\"(\\d+) (\\d+) (\\d+) (\\d+)\"")))
-        << dumped;
-    const int left = std::stoi(box[1]), top = std::stoi(box[2]), right = std::stoi(box[3]),
-              bottom = std::stoi(box[4]);
-    ASSERT_GT(right - left, 50);
-    ASSERT_GT(bottom - top, 5);
+    const Box screen = BoxOf(dumped, "data-screen"), line = BoxOf(dumped, "data-line");
+    ASSERT_GT(screen.right - screen.left, 400) << dumped.substr(0, 400);
+    ASSERT_GT(screen.bottom - screen.top, 250);
+    ASSERT_GT(line.right - line.left, 50);
 
     // The page itself, policy and all.
     const std::string png_path = wall.dir / "page.png";
@@ -230,27 +256,70 @@ TEST(WebPageInABrowser, TheFirstLineIsDrawnInItsColourOnTheBackdropsBackground) 
     ASSERT_TRUE(shot.finished && shot.status == 0) << shot.log;
     Image image;
     ASSERT_TRUE(DecodePng(wall.dir.Read("page.png"), image));
-    ASSERT_LE(right, image.width);
-    ASSERT_LE(bottom, image.height);
+    ASSERT_LE(line.bottom, image.height);
 
-    const std::array<int, 3> yellow = {0xff, 0xff, 0x55}, grey = {0xaa, 0xaa, 0xaa},
-                             green = {0x55, 0xff, 0x55};
-    int text = 0, background = 0, other_line = 0, total = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            const auto pixel = image.At(x, y);
-            ++total;
-            if (pixel == yellow) ++text;
-            if (pixel == grey) ++background;
-            if (pixel == green) ++other_line;
+    // A point of a cell of the screen, its place within the cell from 0 to 1.
+    const double cell_width = (screen.right - screen.left) / 80;
+    const double cell_height = (screen.bottom - screen.top) / 25;
+    auto pixel = [&](int row, int column, double x, double y) {
+        return image.At(static_cast<int>(screen.left + (column - 1 + x) * cell_width),
+                        static_cast<int>(screen.top + (row - 1 + y) * cell_height));
+    };
+    auto cell = [&](int row, int column) { return cells[row - 1][column - 1]; };
+
+    // The backdrop's art: the upper half blocks of its first row, their colour above and
+    // the background below; a blank of the wall's grey; the menu bar's blue.
+    ASSERT_EQ(cell(1, 40).character, U'\u2580');
+    EXPECT_EQ(pixel(1, 40, 0.5, 0.2), RgbOf(cell(1, 40).foreground));
+    EXPECT_EQ(pixel(1, 40, 0.5, 0.85), RgbOf(cell(1, 40).background));
+    EXPECT_NE(RgbOf(cell(1, 40).foreground), RgbOf(cell(1, 40).background));
+    ASSERT_EQ(cell(12, 10).character, U' ');
+    EXPECT_EQ(pixel(12, 10, 0.5, 0.5), RgbOf(7));
+    ASSERT_EQ(cell(22, 2).character, U' ');
+    EXPECT_EQ(pixel(22, 2, 0.5, 0.5), RgbOf(1));
+    // The newest quote on row 2 from column 50 - 26 / 2: yellow strokes on the grey.
+    const std::string newest = "The newest line, in yellow";
+    ASSERT_EQ(cell(2, 37).character, U'T');
+    int yellow = 0, grey = 0, total = 0;
+    for (int column = 37; column < 37 + static_cast<int>(newest.size()); ++column) {
+        for (double y = 0.1; y < 0.95; y += 0.1) {
+            for (double x = 0.1; x < 0.95; x += 0.2) {
+                const auto p = pixel(2, column, x, y);
+                ++total;
+                yellow += p == RgbOf(14);
+                grey += p == RgbOf(7);
+            }
         }
     }
-    EXPECT_GT(text, total / 50) << "the text's own colour, " << text << " of " << total;
-    EXPECT_GT(background, total / 2)
-        << "the backdrop's background, " << background << " of " << total;
+    EXPECT_GT(yellow, total / 50) << yellow << " of " << total;
+    EXPECT_GT(grey, total / 2) << grey << " of " << total;
+    // Its author beside it in light cyan.
+    int cyan = 0;
+    for (int column = 2; column < 6; ++column) {
+        for (double y = 0.1; y < 0.95; y += 0.05) {
+            for (double x = 0.1; x < 0.95; x += 0.1) cyan += pixel(2, column, x, y) == RgbOf(11);
+        }
+    }
+    EXPECT_GT(cyan, 0);
+
+    // The list below: the first line's text in its colour on the list's black.
+    const Rgb black = RgbOf(0);
+    int text = 0, background = 0, other_line = 0, all = 0;
+    for (int y = static_cast<int>(line.top); y < static_cast<int>(line.bottom); ++y) {
+        for (int x = static_cast<int>(line.left); x < static_cast<int>(line.right); ++x) {
+            const auto p = image.At(x, y);
+            ++all;
+            text += p == RgbOf(14);
+            background += p == black;
+            other_line += p == RgbOf(10);
+        }
+    }
+    EXPECT_GT(text, all / 50) << "the text's own colour, " << text << " of " << all;
+    EXPECT_GT(background, all / 2) << "the list's background, " << background << " of " << all;
     EXPECT_EQ(other_line, 0);
-    // Left of the text, on the same row, the backdrop's background.
-    EXPECT_EQ(image.At(left - 20, (top + bottom) / 2), grey);
+    EXPECT_EQ(
+        image.At(static_cast<int>(line.left) - 20, static_cast<int>(line.top + line.bottom) / 2),
+        black);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "web/site.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -83,25 +84,35 @@ TEST(WebPage, ShowsTheWallNewestFirstInTheDoorsColumnsAndColours) {
     EXPECT_NE(html.find("<article class=\"post\">\n<div class=\"l\"><span class=\"g\"> </span>"
                         "<span class=\"a f11\">Mary J</span>"),
               std::string::npos);
-    EXPECT_NE(html.find("<div class=\"wall b7\">"), std::string::npos);
+    EXPECT_NE(html.find("<div class=\"wall\">"), std::string::npos);
     EXPECT_NE(html.find("<h1>Test Board</h1>"), std::string::npos);
+    EXPECT_NE(html.find("<title>Test Board - Graffiti Wall</title>"), std::string::npos);
+    EXPECT_NE(html.find("<p class=\"sub\">Graffiti Wall</p>"), std::string::npos);
     EXPECT_NE(html.find("Updated 02-15-2026 10:05:00"), std::string::npos);
 }
 
 TEST(WebPage, BackdropsDecideTheBackgroundAndWhetherNamesShow) {
     const struct {
         int backdrop;
-        const char* background;
+        int background;
         bool names;
-    } cases[] = {{1, "b7", false}, {2, "b6", false}, {4, "b7", true}, {5, "b6", true}};
+    } cases[] = {{1, 7, false}, {2, 6, false}, {4, 7, true}, {5, 6, true}};
     for (const auto& c : cases) {
         WebWall wall(c.backdrop);
         wall.Quotes(SmallWall());
         Write(wall);
         const std::string html = wall.Out("index.html");
-        EXPECT_NE(html.find(std::string("<div class=\"wall ") + c.background + "\">"),
-                  std::string::npos)
-            << c.backdrop;
+        // On the door's screen the lines stand on the backdrop's background ...
+        const auto screen = test::ScreenCells(html);
+        ASSERT_EQ(screen.size(), 25u) << c.backdrop;
+        const int column = 50 - 12 / 2;  // "Out of range", the newest line, on row 2
+        EXPECT_EQ(screen[1][column - 1].character, U'O') << c.backdrop;
+        EXPECT_EQ(screen[1][column - 1].background, c.background) << c.backdrop;
+        std::u32string name;
+        for (int col = 2; col <= 5; ++col) name += screen[1][col - 1].character;
+        EXPECT_EQ(name == U"Jo S", c.names) << c.backdrop;
+        // ... and in the list below in the door's columns, on the list's own background.
+        EXPECT_NE(html.find("<div class=\"wall\">"), std::string::npos) << c.backdrop;
         const auto rows = Rows(html);
         ASSERT_EQ(rows.size(), 5u);
         EXPECT_EQ(rows[0].text, DoorRow(c.names ? "Jo S" : "", "Out of range")) << c.backdrop;
@@ -119,23 +130,32 @@ TEST(WebPage, TheTextCoversANameTooLongForItsRowAsOnTheDoorsScreen) {
     EXPECT_EQ(rows[0].text.size(), 80u - 1);
 }
 
-TEST(WebPage, TopTwitsFollowTheWallOnTheFirstPageInTheDoorsColours) {
+TEST(WebPage, TopTwitsFollowTheWallOnTheFirstPageInTheDoorsColoursWithoutPlaceholders) {
     WebWall wall(3);
     wall.Quotes(SmallWall());
-    wall.Twits({{"Bad Boy", 5}, {"Rude <Kid>", 3}, {"No One Yet", 0}});
+    wall.Twits({{"Bad Boy", 5}, {"Rude <Kid>", 3}, {"No One Yet", 0}, {"No One Yet", 0}});
     Write(wall, Paged(2));
     const std::string html = wall.Out("index.html");
-    const auto at = html.find("<section class=\"twits b7\">");
+    const auto at = html.find("<section class=\"twits\">");
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(html.find("<div class=\"wall"), at);
     EXPECT_NE(html.find("<span class=\"f15 b1\"> Muralixs Top 15 Twitted Users </span>"),
               std::string::npos);
     EXPECT_NE(
-        html.find("<tr><td class=\"f15\">Bad Boy</td><td class=\"n f12\">5</td></tr>\n"
+        html.find("<table>\n"
+                  "<tr><td class=\"f15\">Bad Boy</td><td class=\"n f12\">5</td></tr>\n"
                   "<tr><td class=\"f10\">Rude &lt;Kid&gt;</td><td class=\"n f9\">3</td></tr>\n"
-                  "<tr><td class=\"f10\">No One Yet</td><td class=\"n f9\">0</td></tr>\n"),
+                  "</table>\n</section>"),
         std::string::npos);
+    EXPECT_EQ(html.find("No One Yet"), std::string::npos);
     EXPECT_EQ(wall.Out("page-2.html").find("twits"), std::string::npos);
+    // A list of placeholders only: the heading and one line saying so.
+    wall.Twits({{"No One Yet", 0}, {"No One Yet", 0}});
+    Write(wall);
+    const std::string none = wall.Out("index.html");
+    EXPECT_EQ(none.find("No One Yet"), std::string::npos);
+    EXPECT_EQ(none.find("<table>"), std::string::npos);
+    EXPECT_NE(none.find("<p class=\"none f10\">Nobody has been twitted.</p>"), std::string::npos);
     // Without the file, no list.
     std::filesystem::remove(wall.dir / "MURALIX.TTT");
     Write(wall);
@@ -305,17 +325,45 @@ TEST(WebPage, AFailedRunLeavesThePreviousFilesAndNoStagingFiles) {
     }
 }
 
-TEST(WebPage, AMissingOutputDirectoryIsNamedInTheFailure) {
+TEST(WebPage, AMissingOutputDirectoryIsMadeWithTheUmasksModeButNotItsParents) {
     WebWall wall(3);
     wall.Quotes(SmallWall());
     Options options;
-    options.out_dir = wall.dir / "nowhere";
-    try {
-        WriteSite(wall.dir.path(), options, kClock);
-        FAIL() << "no failure";
-    } catch (const FileError& failure) {
-        EXPECT_EQ(std::string(failure.what()), "cannot write " + (wall.dir / "nowhere") +
-                                                   "/style.css: No such file or directory");
+    options.out_dir = wall.dir / "site";
+    const mode_t saved = ::umask(027);
+    Summary summary;
+    EXPECT_NO_THROW(summary = WriteSite(wall.dir.path(), options, kClock));
+    ::umask(saved);
+    EXPECT_EQ(summary.lines, 5u);
+    struct stat st {};
+    ASSERT_EQ(::stat(options.out_dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_TRUE(wall.dir.Exists("site/index.html"));
+    // Written again into the directory it made, and into one given with a trailing slash.
+    EXPECT_NO_THROW(WriteSite(wall.dir.path(), options, kClock));
+    options.out_dir = wall.dir / "slash/";
+    EXPECT_NO_THROW(WriteSite(wall.dir.path(), options, kClock));
+    EXPECT_TRUE(wall.dir.Exists("slash/wall.atom"));
+
+    const struct {
+        std::string out_dir;
+        std::string message;
+    } failures[] = {
+        {wall.dir / "nowhere/site", "cannot create " + (wall.dir / "nowhere/site") +
+                                        ": the directory " + (wall.dir / "nowhere") +
+                                        " does not exist"},
+        {wall.dir / "MURALIX.CFG",
+         "cannot create " + (wall.dir / "MURALIX.CFG") + ": Not a directory"},
+    };
+    for (const auto& f : failures) {
+        options.out_dir = f.out_dir;
+        try {
+            WriteSite(wall.dir.path(), options, kClock);
+            ADD_FAILURE() << "no failure for " << f.out_dir;
+        } catch (const FileError& failure) {
+            EXPECT_EQ(std::string(failure.what()), f.message);
+        }
     }
     EXPECT_FALSE(wall.dir.Exists("nowhere"));
 }

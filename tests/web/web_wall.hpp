@@ -123,6 +123,53 @@ inline std::vector<std::string> Bylines(const std::string& html) {
     return out;
 }
 
+// A cell of the screen block atop index.html: its character and PC colours.
+struct ShownCell {
+    char32_t character = U' ';
+    int foreground = -1;
+    int background = -1;
+    bool operator==(const ShownCell&) const = default;
+};
+
+// The code points of UTF-8 text.
+inline std::u32string CodePoints(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int extra = b < 0x80 ? 0 : b < 0xe0 ? 1 : b < 0xf0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : b & (0x3f >> extra);
+        for (int k = 1; k <= extra && i + k < utf8.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+        }
+        out += c;
+        i += 1 + extra;
+    }
+    return out;
+}
+
+// The screen block as rows of cells (an empty list when the page has none).
+inline std::vector<std::vector<ShownCell>> ScreenCells(const std::string& html) {
+    std::vector<std::vector<ShownCell>> rows;
+    const auto start = html.find("<div class=\"screen\">");
+    if (start == std::string::npos) return rows;
+    const std::string block = html.substr(start, html.find("</div>\n</div>", start) - start);
+    static const std::regex row("<div class=\"r\">(.*)");
+    static const std::regex run("<span class=\"f([0-9]+) b([0-9]+)\">([^<]*)</span>");
+    for (auto r = std::sregex_iterator(block.begin(), block.end(), row);
+         r != std::sregex_iterator(); ++r) {
+        const std::string inner = (*r)[1];
+        std::vector<ShownCell> cells;
+        for (auto it = std::sregex_iterator(inner.begin(), inner.end(), run);
+             it != std::sregex_iterator(); ++it) {
+            for (char32_t c : CodePoints(Unescape((*it)[3]))) {
+                cells.push_back({c, std::stoi((*it)[1]), std::stoi((*it)[2])});
+            }
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
 // A row as the door draws it: the name at column 2, the text at 50 - length / 2.
 inline std::string DoorRow(const std::string& author, const std::string& text) {
     std::string row(80, ' ');
