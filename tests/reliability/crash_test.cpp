@@ -161,9 +161,7 @@ void AddRemovalOperations(std::vector<Operation>& ops) {
                    },
                    "ibbs",
                    Ibbs("-IBBSIN"),
-                   // Not the export queue: stopped between queueing a quote and writing it
-                   // to the wall, the merge queues it again (boards skip the second).
-                   {"wall/MURALIX.DAT", "wall/MURALIX.RMK", "wall/MURALIX.RMQ",
+                   {"wall/MURALIX.DAT", "wall/MURALIX.EXP", "wall/MURALIX.RMK", "wall/MURALIX.RMQ",
                     "inbound/MXR00003.TBI", "inbound/MXL00003.TBI"}});
     ops.push_back(
         {"CoordinatorRemovalOutbound",
