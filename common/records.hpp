@@ -25,6 +25,7 @@ struct UserRecord {
     static_assert(kLayout.Size() == kSize);
     static constexpr std::size_t kNameOffset = kLayout.Offset(kName);
     static constexpr std::size_t kNameWidth = kLayout.Width(kName);
+    static constexpr std::size_t kTwitCountOffset = kLayout.Offset(kTwitCount);
     static constexpr std::size_t kLastDateOffset = kLayout.Offset(kLastDate);
     static constexpr std::size_t kDateWidth = kLayout.Width(kLastDate);
     static constexpr std::size_t kTwitFlagOffset = kLayout.Offset(kTwitFlag);
