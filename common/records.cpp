@@ -154,6 +154,10 @@ template <class R, For<R, LockoutRecord> = 0>
 auto Members(R& r) {
     return std::tie(r.name);
 }
+template <class R, For<R, KeptRemoval> = 0>
+auto Members(R& r) {
+    return std::tie(r.removal, r.kept_on);
+}
 template <class R, For<R, NetmailHeader> = 0>
 auto Members(R& r) {
     return std::tie(r.from_name, r.to_name, r.subject, r.date_time, r.times_read, r.dest_node,
@@ -214,6 +218,12 @@ LockoutRecord LockoutRecord::Decode(std::string_view bytes) {
     return DecodeRecord<LockoutRecord>(bytes);
 }
 std::string LockoutRecord::Encode() const {
+    return EncodeRecord(*this);
+}
+KeptRemoval KeptRemoval::Decode(std::string_view bytes) {
+    return DecodeRecord<KeptRemoval>(bytes);
+}
+std::string KeptRemoval::Encode() const {
     return EncodeRecord(*this);
 }
 NetmailHeader NetmailHeader::Decode(std::string_view bytes) {

@@ -34,4 +34,33 @@ std::vector<std::string> Board::List(std::string_view sub) const {
     return names;
 }
 
+ThreeBoards::ThreeBoards() {
+    hub.NodeList(
+        {Node(1, 234, 1, "The Hub"), Node(1, 234, 2, "Board Two"), Node(1, 234, 3, "Board Three")});
+    boards = {{1, &hub}, {2, &two}, {3, &three}};
+}
+
+std::vector<std::string> ThreeBoards::Carried(const Board& from) const {
+    return Carry(from, hub, boards);
+}
+
+void ThreeBoards::Run(const Board& board, const char* word, const std::string& when) const {
+    Outcome run = board.Run({word}, when);
+    ASSERT_EQ(run.status, 0) << word << ": " << run.out << run.err;
+}
+
+std::vector<std::string> Carry(const Board& from, const Board& hub,
+                               const std::map<int, const Board*>& boards) {
+    std::vector<std::string> carried;
+    for (const std::string& name : from.List("data")) {
+        const Board& to = name.ends_with(".TBI") ? hub : *boards.at(std::stoi(name.substr(3, 5)));
+        std::filesystem::rename(from.File("data", name), to.File("inbound", name));
+        carried.push_back(name);
+    }
+    for (const std::string& name : from.List("netmail")) {
+        std::filesystem::remove(from.File("netmail", name));
+    }
+    return carried;
+}
+
 }  // namespace mx::ibbs::test

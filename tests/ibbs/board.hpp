@@ -4,11 +4,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,13 +57,14 @@ inline std::vector<std::string> Texts(const std::vector<QuoteRecord>& quotes) {
     return out;
 }
 
-// Runs build/bin/mxl-ibbs in directory at the given local time, the clock standing
-// still ("yyyy-mm-dd hh:mm:ss"); with address_space, in no more address space than that
-// many bytes.
+// Runs the program (build/bin/mxl-ibbs unless named) in directory at the given local
+// time, the clock standing still ("yyyy-mm-dd hh:mm:ss"); with address_space, in no more
+// address space than that many bytes.
 inline Outcome RunIbbs(const std::string& directory, const std::vector<std::string>& arguments,
                        const std::string& when = "1999-12-24 03:15:00",
-                       std::uint64_t address_space = 0) {
-    std::vector<std::string> command = {MURALIX_BIN_DIR "/mxl-ibbs"};
+                       std::uint64_t address_space = 0,
+                       const std::string& program = MURALIX_BIN_DIR "/mxl-ibbs") {
+    std::vector<std::string> command = {program};
     command.insert(command.end(), arguments.begin(), arguments.end());
     mx::test::ProgramRun run{directory, command, when};
     run.address_space = address_space;
@@ -117,5 +120,27 @@ class Board {
     mx::test::TempDir root;
     ConfigRecord config;
 };
+
+// A co-ordinator (1:234/1, "The Hub") and two boards (1:234/2 and 3, "Board Two" and
+// "Board Three"), each in its own tree, for tests that carry packets between them.
+class ThreeBoards : public ::testing::Test {
+  protected:
+    ThreeBoards();
+    // Every packet from wrote, carried as the mailers would (see Carry below).
+    std::vector<std::string> Carried(const Board& from) const;
+    void Run(const Board& board, const char* word,
+             const std::string& when = "1999-12-24 03:15:00") const;
+
+    Board hub{1, true};
+    Board two{2};
+    Board three{3};
+    std::map<int, const Board*> boards;
+};
+
+// Stands in for the mailers of a star: every packet in from's data directory moves to
+// the inbound directory it is for (the hub's for *.TBI, else the board its number names),
+// and the messages that announced them are taken as sent. Returns the names carried.
+std::vector<std::string> Carry(const Board& from, const Board& hub,
+                               const std::map<int, const Board*>& boards);
 
 }  // namespace mx::ibbs::test
