@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/door/door_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace mx::door {
@@ -61,6 +62,27 @@ TEST(ReadBadWords, SkipsBlankLinesAndKeepsLeadingBlanks) {
     const auto path = dir.Write("MURALIX.BAD", "darn\r\n\r\n   \r\n heck  \r\nfrick\r\n");
     EXPECT_EQ(ReadBadWords(path), (std::vector<std::string>{"darn", " heck", "frick"}));
     EXPECT_TRUE(ReadBadWords(dir / "MISSING.BAD").empty());
+}
+
+// One post is filtered with the list as it stood at its first line: a sysop editing
+// "MURALIX.BAD" while a caller saves three lines changes nothing halfway through.
+class PostFilterTest : public DoorTest {};
+
+TEST_F(PostFilterTest, ReadsTheListOnceForAllTheLinesOfAPost) {
+    dir.Write("MURALIX.BAD", "darn\r\n");
+    Session& session = Start();
+    PostFilter filter(session);
+    std::string first = "a darn line", second = "darn and heck";
+    filter.FilterLine(first);
+    dir.Write("MURALIX.BAD", "heck\r\n");
+    filter.FilterLine(second);
+    EXPECT_EQ(first, "a **** line");
+    EXPECT_EQ(second, "**** and heck");
+
+    PostFilter next_post(session);
+    std::string third = "darn and heck";
+    next_post.FilterLine(third);
+    EXPECT_EQ(third, "darn and ****");
 }
 
 }  // namespace
