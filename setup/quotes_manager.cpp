@@ -60,17 +60,6 @@ void DrawQuote(Console& console, const QuoteRecord& quote, bool removing, std::s
     console.Draw({&line, 1});
 }
 
-void PackQuotes(Console& console, const std::string& database, const std::string& pack) {
-    console.ClearScreen();
-    console.SetColour(15);
-    console.PrintLine("Packing Quotes Database...Please Wait");
-    console.PrintLine();
-    console.Flush();
-    mx::PackQuotes(database, pack);
-    console.SetColour(10);
-    console.PrintLine("Finished Packing Quote Files");
-}
-
 // The lines of the post that record number belongs to, oldest record first: its first
 // line and the continuation lines the door stored right before it, by the same author
 // at the same board, three lines at most. A continuation line without its first line
@@ -242,7 +231,8 @@ void RunQuotesManager(ToolContext& tools) {
     wall.Close();
     if (!marked && removing.empty()) return;
     if (marked) {
-        PackQuotes(console, path, FilePath(tools.wall_directory, kQuotePackName));
+        ShowPack(console, "Quotes Database", "Finished Packing Quote Files",
+                 [&] { mx::PackQuotes(path, FilePath(tools.wall_directory, kQuotePackName)); });
     } else {
         console.ClearScreen();
     }

@@ -27,4 +27,16 @@ void BrowseRecords(Console& console, std::size_t count, std::string_view tool_ke
     }
 }
 
+void ShowPack(Console& console, std::string_view what, std::string_view finished,
+              const std::function<void()>& pack) {
+    console.ClearScreen();
+    console.SetColour(15);
+    console.PrintLine("Packing " + std::string(what) + "...Please Wait");
+    console.PrintLine();
+    console.Flush();
+    pack();
+    console.SetColour(10);
+    console.PrintLine(std::string(finished));
+}
+
 }  // namespace mx::setup

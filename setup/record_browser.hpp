@@ -26,4 +26,9 @@ struct BrowseActions {
 void BrowseRecords(Console& console, std::size_t count, std::string_view tool_keys,
                    const BrowseActions& actions);
 
+// The screen a manager shows while it packs its database on leaving: what is packed
+// ("Packing <what>...Please Wait"), the pack, then the line that says it is done.
+void ShowPack(Console& console, std::string_view what, std::string_view finished,
+              const std::function<void()>& pack);
+
 }  // namespace mx::setup

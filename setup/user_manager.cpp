@@ -54,17 +54,6 @@ void DrawUser(Console& console, const UserRecord& user, std::string_view notice)
     console.Draw({&line, 1});
 }
 
-void PackUsers(Console& console, const std::string& database, const std::string& pack) {
-    console.ClearScreen();
-    console.SetColour(15);
-    console.PrintLine("Packing User Database...Please Wait");
-    console.PrintLine();
-    console.Flush();
-    mx::PackUsers(database, pack);
-    console.SetColour(10);
-    console.PrintLine("Finished Packing Data Files");
-}
-
 }  // namespace
 
 void RunUserManager(ToolContext& tools) {
@@ -114,7 +103,8 @@ void RunUserManager(ToolContext& tools) {
 
     users.Close();
     if (!marked) return;
-    PackUsers(console, path, FilePath(tools.wall_directory, kUserPackName));
+    ShowPack(console, "User Database", "Finished Packing Data Files",
+             [&] { mx::PackUsers(path, FilePath(tools.wall_directory, kUserPackName)); });
     ReturnPause(console);
 }
 
