@@ -45,7 +45,10 @@ void MergeWallPacket(RunContext& run, const std::string& path) {
         ReceiveWallPacket(run, *packet,
                           {JobStep::kAutoTwit, JobStep::kWallMerge,
                            [&]() -> WallMerge& {
-                               if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName));
+                               if (!wall) {
+                                   wall.emplace(run.WallFile(kQuoteDatabaseName), std::string(),
+                                                WallReading::kStreamed);
+                               }
                                return *wall;
                            },
                            [&](const WallReceipt& r) {
@@ -132,12 +135,18 @@ std::optional<ReceivedPacket> TakeReceivedPacket(RunContext& run, const std::str
     return std::nullopt;
 }
 
+namespace {
+// A wall packet is merged in pieces of about this size: one pass of the wall per piece,
+// and the memory of one piece however long the packet is.
+constexpr std::size_t kWallPieceBytes = std::size_t{8} << 20;
+}  // namespace
+
 WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const ReceiveSteps& steps) {
     WallReceipt receipt;
     WallMerge* wall = nullptr;
     std::string records;
     for (;;) {
-        while (packet.NextRecords(records)) {
+        while (packet.NextRecords(records, kWallPieceBytes)) {
             for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
                 std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
                 if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
@@ -149,6 +158,7 @@ WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const Rec
                     wall = &steps.open_wall();
                     wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
                 }
+                if (at == 0) wall->Prepare(records);
                 receipt.wall_before = wall->count();
                 if (wall->Add(bytes)) {
                     ++receipt.added;

@@ -118,15 +118,55 @@ void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(slots_.begin() + Home(hash));
 }
 
+void PieceTexts::Take(std::string_view records) {
+    records_ = records;
+    const std::size_t count = records.size() / QuoteRecord::kSize;
+    if (count >= 0x7FFFFFFF) throw std::length_error("too many records in one piece");
+    std::size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    slots_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    hashes_.resize(count);
+    held_.assign(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view record = Record(i);
+        const std::uint64_t hash = TextHash(record);
+        hashes_[i] = hash;
+        std::size_t at = hash & mask_;
+        for (; slots_[at] != 0; at = (at + 1) & mask_) {
+            const std::size_t first = slots_[at] - 1;
+            if (hashes_[first] == hash && SameText(Record(first), record)) break;
+        }
+        // A text met before keeps its first record; later ones are found through it.
+        if (slots_[at] == 0) slots_[at] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+std::string_view PieceTexts::Record(std::size_t i) const {
+    return records_.substr(i * QuoteRecord::kSize, QuoteRecord::kSize);
+}
+
+std::size_t PieceTexts::Find(std::string_view record, std::uint64_t hash) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+        const std::uint32_t slot = slots_[at];
+        if (slot == 0) return kNone;
+        if (hashes_[slot - 1] == hash && SameText(Record(slot - 1), record)) return slot - 1;
+    }
+}
+
 namespace {
 // Pending records are written in appends of about this size.
 constexpr std::size_t kAppendBytes = std::size_t{1} << 20;
 }  // namespace
 
-IndexedQuotes::IndexedQuotes(const std::string& path)
-    : file_(path, QuoteRecord::kSize), index_([this](std::size_t n) { return HashesOf(n); }) {
+IndexedQuotes::IndexedQuotes(const std::string& path, bool indexed)
+    : file_(path, QuoteRecord::kSize),
+      index_([this](std::size_t n) { return HashesOf(n); }),
+      indexed_(indexed) {
     file_.Lock();
     count_ = written_ = file_.CutPartRecord();
+    if (!indexed_) return;
     opened_ = std::make_unique<RecordWindows>(file_, count_);
     index_.Reserve(count_ + count_ / 8 + 1024);
     // Every record goes in, repeated texts too: no text needs reading back here.
@@ -163,7 +203,7 @@ void IndexedQuotes::Append(std::string_view record, std::uint64_t hash) {
     pending_.append(record.substr(0, QuoteRecord::kSize));
     pending_.resize(size + QuoteRecord::kSize, '\0');
     ++count_;
-    index_.Insert(hash, count_);
+    if (indexed_) index_.Insert(hash, count_);
 }
 
 void IndexedQuotes::Flush() {
@@ -179,8 +219,9 @@ void IndexedQuotes::Close() {
     file_.Close();
 }
 
-WallMerge::WallMerge(const std::string& wall_path, const std::string& queue_path)
-    : wall_(wall_path) {
+WallMerge::WallMerge(const std::string& wall_path, const std::string& queue_path,
+                     WallReading reading)
+    : wall_(wall_path, reading == WallReading::kIndexed), reading_(reading) {
     if (!queue_path.empty()) queue_ = std::make_unique<IndexedQuotes>(queue_path);
 }
 
@@ -193,13 +234,32 @@ WallMerge::~WallMerge() {
 }
 
 void WallMerge::Reserve(std::size_t more) {
-    wall_.Reserve(more);
+    if (reading_ == WallReading::kIndexed) wall_.Reserve(more);
     if (queue_) queue_->Reserve(more);
+}
+
+void WallMerge::Prepare(std::string_view records) {
+    if (reading_ == WallReading::kIndexed) return;
+    piece_.Take(records);
+    wall_.ForEachRecord([this](std::string_view on_wall) { piece_.MarkHeld(on_wall); });
 }
 
 bool WallMerge::Add(std::string_view record) {
     const std::uint64_t hash = TextHash(record);
-    if (wall_.Holds(record, hash)) return false;
+    if (reading_ == WallReading::kIndexed) {
+        if (wall_.Holds(record, hash)) return false;
+    } else {
+        std::size_t first = piece_.Find(record, hash);
+        if (first == PieceTexts::kNone) {
+            lone_.assign(record.substr(0, QuoteRecord::kSize));
+            lone_.resize(QuoteRecord::kSize, '\0');
+            Prepare(lone_);
+            first = piece_.Find(record, hash);
+        }
+        // Held by the wall, or added from an earlier record of the piece.
+        if (piece_.held(first)) return false;
+        piece_.Hold(first);
+    }
     wall_.Append(record, hash);
     if (queue_ && !queue_->Holds(record, hash)) queue_->Append(record, hash);
     if (wall_.pending_bytes() >= kAppendBytes) Flush();

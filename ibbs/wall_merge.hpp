@@ -1,7 +1,8 @@
 // Merging received quotes into the wall database: a quote whose text the wall already
-// has is a duplicate. The texts are indexed once per job and the index grows with every
-// record added, so a packet is merged in one pass instead of one pass of the wall per
-// record.
+// has is a duplicate. A job that merges many packets into one wall indexes the wall's
+// texts once and the index grows with every record added. A job that merges one packet
+// indexes the packet's texts instead, a piece at a time, and tests each wall record
+// against them in one sequential pass: its memory follows the piece, not the wall.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 
 #include "common/files.hpp"
 #include "common/quote_text.hpp"
+#include "common/records.hpp"
 
 namespace mx::ibbs {
 
@@ -113,14 +115,40 @@ class QuoteTextIndex {
     int bits_ = 0;
 };
 
+// The distinct texts of a piece of a packet, each marked once the wall holds it. The
+// piece's bytes are not copied: they must outlive its use.
+class PieceTexts {
+  public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Takes the whole records of a piece in place of the last one.
+    void Take(std::string_view records);
+    // The first record of the piece with the record's text, or kNone.
+    std::size_t Find(std::string_view record, std::uint64_t hash) const;
+    // Marks the piece's text that the record (of the wall) has as held.
+    void MarkHeld(std::string_view record) {
+        const std::size_t first = Find(record, TextHash(record));
+        if (first != kNone) held_[first] = true;
+    }
+    bool held(std::size_t first) const { return held_[first]; }
+    void Hold(std::size_t first) { held_[first] = true; }
+
+  private:
+    std::string_view Record(std::size_t i) const;
+    std::string_view records_;
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::uint32_t> slots_;  // 1 + the first record of a text; 0 is empty
+    std::vector<bool> held_;
+    std::size_t mask_ = 0;
+};
+
 // A file of quote records held under its lock while records are appended after its last
-// whole record, with the index of its texts.
+// whole record, with the index of its texts when it is to be searched.
 class IndexedQuotes {
   public:
     // Opens the file (creating it), takes its lock, cuts a part record off its end (a
-    // write stopped in the middle: the whole record is still where it came from) and
-    // indexes the texts of its records, read once in large pieces.
-    explicit IndexedQuotes(const std::string& path);
+    // write stopped in the middle: the whole record is still where it came from) and,
+    // when indexed, indexes the texts of its records, read once in large pieces.
+    explicit IndexedQuotes(const std::string& path, bool indexed = true);
     IndexedQuotes(const IndexedQuotes&) = delete;
     IndexedQuotes& operator=(const IndexedQuotes&) = delete;
 
@@ -130,6 +158,16 @@ class IndexedQuotes {
     // Adds the record (written at the next Flush).
     void Append(std::string_view record, std::uint64_t hash);
     std::size_t pending_bytes() const { return pending_.size(); }
+    // Each whole record, those still to be written too, in order, read in large pieces.
+    template <typename Visit>
+    void ForEachRecord(Visit visit) const {
+        RecordReader reader(file_, written_);
+        std::string_view record;
+        while (reader.Next(record)) visit(record);
+        for (std::size_t at = 0; at < pending_.size(); at += QuoteRecord::kSize) {
+            visit(std::string_view(pending_).substr(at, QuoteRecord::kSize));
+        }
+    }
     void Flush();
     void Close();
 
@@ -141,6 +179,7 @@ class IndexedQuotes {
     RecordFile file_;
     std::unique_ptr<RecordWindows> opened_;  // the whole records the file had when opened
     QuoteTextIndex index_;
+    bool indexed_;
     std::string scratch_;
     std::size_t count_ = 0;
     std::size_t written_ = 0;  // records on the file; those beyond wait in pending_
@@ -157,9 +196,16 @@ class IndexedQuotes {
 // leaves quotes queued but not on the wall; the rerun adds them to the wall and, finding
 // them queued, does not queue them again: each quote ends once on the wall and once in
 // the queue, wherever the stop fell.
+//
+// Reading the wall: kIndexed indexes its texts when it is opened, for a job merging many
+// packets; kStreamed reads it once per piece of the packet (see Prepare), for a job
+// merging one, in memory that does not grow with the wall.
+enum class WallReading { kIndexed, kStreamed };
+
 class WallMerge {
   public:
-    explicit WallMerge(const std::string& wall_path, const std::string& queue_path = {});
+    explicit WallMerge(const std::string& wall_path, const std::string& queue_path = {},
+                       WallReading reading = WallReading::kIndexed);
     ~WallMerge();
     WallMerge(const WallMerge&) = delete;
     WallMerge& operator=(const WallMerge&) = delete;
@@ -168,7 +214,12 @@ class WallMerge {
     std::size_t count() const { return wall_.count(); }
     // Room in the index for this many more records, so it does not grow on the way.
     void Reserve(std::size_t more);
-    // Appends the quote record unless its text is on the wall; true when added.
+    // The records about to be added, in order: a streamed merge reads the wall once to
+    // learn which of their texts it holds. The bytes must last until the next Prepare.
+    // An indexed merge needs nothing.
+    void Prepare(std::string_view records);
+    // Appends the quote record unless its text is on the wall; true when added. On a
+    // streamed merge a record outside the prepared ones costs a pass of the wall.
     bool Add(std::string_view record);
     // Writes the added records to the files, the queue first.
     void Flush();
@@ -178,6 +229,9 @@ class WallMerge {
   private:
     IndexedQuotes wall_;
     std::unique_ptr<IndexedQuotes> queue_;
+    WallReading reading_;
+    PieceTexts piece_;
+    std::string lone_;  // a record added outside the prepared ones, as a piece of its own
     bool open_ = true;
 };
 
