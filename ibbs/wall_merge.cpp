@@ -121,37 +121,79 @@ void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
 void PieceTexts::Take(std::string_view records) {
     records_ = records;
     const std::size_t count = records.size() / QuoteRecord::kSize;
-    if (count >= 0x7FFFFFFF) throw std::length_error("too many records in one piece");
+    if (count >= 0xFFFFFFFF) throw std::length_error("too many records in one piece");
     std::size_t capacity = 16;
-    while (capacity < 2 * count) capacity *= 2;
+    shift_ = 60;
+    while (capacity < 2 * count) {
+        capacity *= 2;
+        --shift_;
+    }
     slots_.assign(capacity, 0);
     mask_ = capacity - 1;
-    hashes_.resize(count);
     held_.assign(count, false);
+    first_.resize(count);
+    constexpr std::size_t kBatch = 16;
+    std::uint64_t hashes[kBatch];
     for (std::size_t i = 0; i < count; ++i) {
+        // Hashed a batch ahead, their slots asked for before they are wanted.
+        if (i % kBatch == 0) {
+            for (std::size_t j = i; j < std::min(count, i + kBatch); ++j) {
+                hashes[j - i] = TextHash(Record(j));
+                __builtin_prefetch(slots_.data() + Home(hashes[j - i]));
+            }
+        }
         const std::string_view record = Record(i);
-        const std::uint64_t hash = TextHash(record);
-        hashes_[i] = hash;
-        std::size_t at = hash & mask_;
+        const std::uint64_t hash = hashes[i % kBatch];
+        std::size_t at = Home(hash);
         for (; slots_[at] != 0; at = (at + 1) & mask_) {
-            const std::size_t first = slots_[at] - 1;
-            if (hashes_[first] == hash && SameText(Record(first), record)) break;
+            const std::uint64_t slot = slots_[at];
+            if (Key(slot) == Key(hash) && SameText(Record((slot & 0xFFFFFFFF) - 1), record)) break;
         }
         // A text met before keeps its first record; later ones are found through it.
-        if (slots_[at] == 0) slots_[at] = static_cast<std::uint32_t>(i + 1);
+        if (slots_[at] == 0) slots_[at] = Key(hash) | (i + 1);
+        first_[i] = static_cast<std::uint32_t>((slots_[at] & 0xFFFFFFFF) - 1);
     }
 }
 
-std::string_view PieceTexts::Record(std::size_t i) const {
-    return records_.substr(i * QuoteRecord::kSize, QuoteRecord::kSize);
+std::size_t PieceTexts::FirstOf(std::string_view record) const {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(record.data()),
+                         start = reinterpret_cast<std::uintptr_t>(records_.data());
+    if (at >= start && at < start + records_.size() && (at - start) % QuoteRecord::kSize == 0 &&
+        record.size() == QuoteRecord::kSize) {
+        return first_[(at - start) / QuoteRecord::kSize];
+    }
+    return Find(record, TextHash(record));
 }
 
 std::size_t PieceTexts::Find(std::string_view record, std::uint64_t hash) const {
     if (slots_.empty()) return kNone;
-    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-        const std::uint32_t slot = slots_[at];
+    for (std::size_t at = Home(hash);; at = (at + 1) & mask_) {
+        const std::uint64_t slot = slots_[at];
         if (slot == 0) return kNone;
-        if (hashes_[slot - 1] == hash && SameText(Record(slot - 1), record)) return slot - 1;
+        const std::size_t first = (slot & 0xFFFFFFFF) - 1;
+        if (Key(slot) == Key(hash) && SameText(Record(first), record)) return first;
+    }
+}
+
+void PieceTexts::MarkHeld(std::string_view records) {
+    if (slots_.empty()) return;
+    // The hashes of a batch first, their slots asked for ahead: the probes then find
+    // them in cache instead of waiting on each in turn.
+    constexpr std::size_t kBatch = 16;
+    std::uint64_t hashes[kBatch];
+    const std::size_t count = records.size() / QuoteRecord::kSize;
+    for (std::size_t base = 0; base < count; base += kBatch) {
+        const std::size_t n = std::min(kBatch, count - base);
+        for (std::size_t j = 0; j < n; ++j) {
+            hashes[j] =
+                TextHash(records.substr((base + j) * QuoteRecord::kSize, QuoteRecord::kSize));
+            __builtin_prefetch(slots_.data() + Home(hashes[j]));
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t first = Find(
+                records.substr((base + j) * QuoteRecord::kSize, QuoteRecord::kSize), hashes[j]);
+            if (first != kNone) held_[first] = true;
+        }
     }
 }
 
@@ -241,7 +283,7 @@ void WallMerge::Reserve(std::size_t more) {
 void WallMerge::Prepare(std::string_view records) {
     if (reading_ == WallReading::kIndexed) return;
     piece_.Take(records);
-    wall_.ForEachRecord([this](std::string_view on_wall) { piece_.MarkHeld(on_wall); });
+    wall_.ForEachRun([this](std::string_view on_wall) { piece_.MarkHeld(on_wall); });
 }
 
 bool WallMerge::Add(std::string_view record) {
@@ -249,7 +291,7 @@ bool WallMerge::Add(std::string_view record) {
     if (reading_ == WallReading::kIndexed) {
         if (wall_.Holds(record, hash)) return false;
     } else {
-        std::size_t first = piece_.Find(record, hash);
+        std::size_t first = piece_.FirstOf(record);
         if (first == PieceTexts::kNone) {
             lone_.assign(record.substr(0, QuoteRecord::kSize));
             lone_.resize(QuoteRecord::kSize, '\0');

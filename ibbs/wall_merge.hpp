@@ -5,6 +5,7 @@
 // against them in one sequential pass: its memory follows the piece, not the wall.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -122,23 +123,34 @@ class PieceTexts {
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     // Takes the whole records of a piece in place of the last one.
     void Take(std::string_view records);
-    // The first record of the piece with the record's text, or kNone.
+    // The first record of the piece with the record's text, or kNone. A record of the
+    // piece itself (its bytes where Take saw them) is known by its place.
     std::size_t Find(std::string_view record, std::uint64_t hash) const;
-    // Marks the piece's text that the record (of the wall) has as held.
-    void MarkHeld(std::string_view record) {
-        const std::size_t first = Find(record, TextHash(record));
-        if (first != kNone) held_[first] = true;
-    }
+    std::size_t FirstOf(std::string_view record) const;
+    // Marks the piece's texts that these whole records (of the wall) have as held.
+    void MarkHeld(std::string_view records);
     bool held(std::size_t first) const { return held_[first]; }
     void Hold(std::size_t first) { held_[first] = true; }
 
   private:
-    std::string_view Record(std::size_t i) const;
+    std::string_view Record(std::size_t i) const {
+        return records_.substr(i * QuoteRecord::kSize, QuoteRecord::kSize);
+    }
+    // A slot holds the text's hash in its high half and 1 + its first record in the low
+    // half (0 is empty): a probe that misses reads nothing but the slot.
+    static std::uint64_t Key(std::uint64_t hash) { return hash & 0xFFFFFFFF00000000ULL; }
+    // The place from the hash mixed once more: texts that differ in a digit or two
+    // leave the low bits of their hashes alike, and alike places make long probes.
+    std::size_t Home(std::uint64_t hash) const {
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+
     std::string_view records_;
-    std::vector<std::uint64_t> hashes_;
-    std::vector<std::uint32_t> slots_;  // 1 + the first record of a text; 0 is empty
+    std::vector<std::uint64_t> slots_;
     std::vector<bool> held_;
+    std::vector<std::uint32_t> first_;  // of each record, the first with its text
     std::size_t mask_ = 0;
+    int shift_ = 64;
 };
 
 // A file of quote records held under its lock while records are appended after its last
@@ -158,15 +170,17 @@ class IndexedQuotes {
     // Adds the record (written at the next Flush).
     void Append(std::string_view record, std::uint64_t hash);
     std::size_t pending_bytes() const { return pending_.size(); }
-    // Each whole record, those still to be written too, in order, read in large pieces.
+    // The whole records, those still to be written too, in order, in large runs.
     template <typename Visit>
-    void ForEachRecord(Visit visit) const {
-        RecordReader reader(file_, written_);
-        std::string_view record;
-        while (reader.Next(record)) visit(record);
-        for (std::size_t at = 0; at < pending_.size(); at += QuoteRecord::kSize) {
-            visit(std::string_view(pending_).substr(at, QuoteRecord::kSize));
+    void ForEachRun(Visit visit) const {
+        // Runs small enough to stay in cache between the read and the hashing.
+        constexpr std::size_t kRun = (std::size_t{128} << 10) / QuoteRecord::kSize;
+        std::string run;
+        for (std::size_t n = 1; n <= written_; n += kRun) {
+            const std::size_t got = file_.ReadMany(n, std::min(kRun, written_ + 1 - n), run);
+            visit(std::string_view(run).substr(0, got / QuoteRecord::kSize * QuoteRecord::kSize));
         }
+        visit(std::string_view(pending_));
     }
     void Flush();
     void Close();
