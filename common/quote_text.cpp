@@ -78,6 +78,19 @@ std::uint64_t TextHash(std::string_view record) {
     return h ^ (h >> 29);
 }
 
+std::uint64_t TextPrefixHash(std::string_view record) {
+    // A short record reads as NUL past its end, as in TextHash.
+    unsigned char bytes[24] = {};
+    const auto* p = reinterpret_cast<const unsigned char*>(record.data());
+    if (record.size() < sizeof bytes) {
+        std::memcpy(bytes, record.data(), record.size());
+        p = bytes;
+    }
+    const std::uint64_t h =
+        Mix(Mix(UpperWord(Load64(p)), UpperWord(Load64(p + 8))), UpperWord(Load64(p + 16)));
+    return h ^ (h >> 29);
+}
+
 bool SameText(std::string_view a, std::string_view b) {
     std::uint64_t words[8];
     std::size_t i = 0;

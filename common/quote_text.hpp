@@ -13,5 +13,8 @@ namespace mx {
 // The hash of a record's text by the rule: records the rule calls the same hash alike.
 std::uint64_t TextHash(std::string_view record);
 bool SameText(std::string_view a, std::string_view b);
+// A cheaper hash of the text's first 24 bytes by the rule: records the rule calls the
+// same have the same; a sieve before TextHash when most records match nothing.
+std::uint64_t TextPrefixHash(std::string_view record);
 
 }  // namespace mx

@@ -132,6 +132,14 @@ void PieceTexts::Take(std::string_view records) {
     mask_ = capacity - 1;
     held_.assign(count, false);
     first_.resize(count);
+    std::size_t bits = 4096;
+    while (bits < 32 * count) bits *= 2;
+    sieve_.assign(bits / 64, 0);
+    sieve_mask_ = bits - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t bit = TextPrefixHash(Record(i)) & sieve_mask_;
+        sieve_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
     constexpr std::size_t kBatch = 16;
     std::uint64_t hashes[kBatch];
     for (std::size_t i = 0; i < count; ++i) {
@@ -177,24 +185,29 @@ std::size_t PieceTexts::Find(std::string_view record, std::uint64_t hash) const 
 
 void PieceTexts::MarkHeld(std::string_view records) {
     if (slots_.empty()) return;
-    // The hashes of a batch first, their slots asked for ahead: the probes then find
-    // them in cache instead of waiting on each in turn.
+    // Through the sieve first; the records that pass are hashed whole in batches, their
+    // slots asked for ahead, so the probes find them in cache.
     constexpr std::size_t kBatch = 16;
+    std::string_view passed[kBatch];
     std::uint64_t hashes[kBatch];
-    const std::size_t count = records.size() / QuoteRecord::kSize;
-    for (std::size_t base = 0; base < count; base += kBatch) {
-        const std::size_t n = std::min(kBatch, count - base);
+    std::size_t n = 0;
+    auto probe = [&] {
         for (std::size_t j = 0; j < n; ++j) {
-            hashes[j] =
-                TextHash(records.substr((base + j) * QuoteRecord::kSize, QuoteRecord::kSize));
-            __builtin_prefetch(slots_.data() + Home(hashes[j]));
-        }
-        for (std::size_t j = 0; j < n; ++j) {
-            const std::size_t first = Find(
-                records.substr((base + j) * QuoteRecord::kSize, QuoteRecord::kSize), hashes[j]);
+            const std::size_t first = Find(passed[j], hashes[j]);
             if (first != kNone) held_[first] = true;
         }
+        n = 0;
+    };
+    for (std::size_t at = 0; at + QuoteRecord::kSize <= records.size(); at += QuoteRecord::kSize) {
+        const std::string_view record = records.substr(at, QuoteRecord::kSize);
+        const std::size_t bit = TextPrefixHash(record) & sieve_mask_;
+        if ((sieve_[bit / 64] >> (bit % 64) & 1) == 0) continue;
+        passed[n] = record;
+        hashes[n] = TextHash(record);
+        __builtin_prefetch(slots_.data() + Home(hashes[n]));
+        if (++n == kBatch) probe();
     }
+    probe();
 }
 
 namespace {

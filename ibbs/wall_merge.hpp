@@ -149,6 +149,10 @@ class PieceTexts {
     std::vector<std::uint64_t> slots_;
     std::vector<bool> held_;
     std::vector<std::uint32_t> first_;  // of each record, the first with its text
+    // A bit for each prefix hash of the piece's texts: most wall records miss it and
+    // are never hashed whole.
+    std::vector<std::uint64_t> sieve_;
+    std::size_t sieve_mask_ = 0;
     std::size_t mask_ = 0;
     int shift_ = 64;
 };
