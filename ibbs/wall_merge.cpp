@@ -228,6 +228,13 @@ IndexedQuotes::IndexedQuotes(const std::string& path, bool indexed)
     index_.InsertAll(HashesOf(count_));
 }
 
+void IndexedQuotes::Reserve(std::size_t more) {
+    if (indexed_) index_.Reserve(count_ + more);
+    // Room for one append's worth: grown a doubling at a time, the buffer would be
+    // copied and touched afresh at every step.
+    pending_.reserve(std::min(more, kAppendBytes / QuoteRecord::kSize + 1) * QuoteRecord::kSize);
+}
+
 WordBuffer IndexedQuotes::HashesOf(std::size_t count) {
     // Read in order through a buffer: a pass over the whole file maps none of it.
     WordBuffer hashes(count);
@@ -289,7 +296,7 @@ WallMerge::~WallMerge() {
 }
 
 void WallMerge::Reserve(std::size_t more) {
-    if (reading_ == WallReading::kIndexed) wall_.Reserve(more);
+    wall_.Reserve(more);
     if (queue_) queue_->Reserve(more);
 }
 

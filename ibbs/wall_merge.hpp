@@ -169,7 +169,7 @@ class IndexedQuotes {
     IndexedQuotes& operator=(const IndexedQuotes&) = delete;
 
     std::size_t count() const { return count_; }
-    void Reserve(std::size_t more) { index_.Reserve(count_ + more); }
+    void Reserve(std::size_t more);
     bool Holds(std::string_view record, std::uint64_t hash);
     // Adds the record (written at the next Flush).
     void Append(std::string_view record, std::uint64_t hash);
