@@ -439,10 +439,12 @@ void BM_CoordinatorOutbound(benchmark::State& state) {
     for (auto _ : state) {
         BenchDir dir;
         WriteHub(dir, boards, sent);
+        ::sync();  // neither side pays for the tree's write-back
 
         auto t0 = std::chrono::steady_clock::now();
         WritePacketsPlainly(dir, boards);
         auto t1 = std::chrono::steady_clock::now();
+        ::sync();
         if (::chdir((dir / "ibbs").c_str()) != 0) std::abort();
         std::string screen;
         mx::Console console(screen, mx::ConsoleOptions{});
@@ -486,7 +488,7 @@ BENCHMARK(BM_CoordinatorOutbound)
     ->ArgNames({"boards", "sent"})
     ->ArgsProduct({{10, 100, 1000}, {0, 10000}})
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Packing a 100,000-record quote database with 10% marked, against copying the same
-// file once: the pack reads and writes in buffers, so it stays near the copy's cost.
+// file once: the pack maps the database a window at a time and writes the kept
+// stretches in gathered writes, so it stays near the copy's cost.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

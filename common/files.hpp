@@ -181,7 +181,7 @@ class RecordView {
 };
 
 // Mapped windows of about this size are what VisitWindows holds at a time.
-inline constexpr std::size_t kRecordWindowBytes = 8u << 20;
+inline constexpr std::size_t kRecordWindowBytes = 1u << 20;
 
 // The first records of an open record file, mapped read-only a window (a RecordView) at
 // a time and at most kWindows windows at once: records read in any order, without a

@@ -46,6 +46,13 @@ PackResult PackWriter::Finish(const std::function<void()>& before_replace) {
     return result_;
 }
 
+std::size_t LockForPack(RecordFile& database) {
+    database.Lock();
+    const std::size_t count = database.CutCount();
+    if (count == 0) DeleteFile(database.path());
+    return count;
+}
+
 bool HoldsDeletedMark(std::string_view record, KeyField key) {
     return HasNameKey(record.substr(key.offset, key.width), kDeletedMark);
 }

@@ -53,6 +53,12 @@ PackResult PackQuotes(const std::string& database, const std::string& pack_file,
 PackResult PackUsers(const std::string& database, const std::string& pack_file,
                      const std::function<void()>& before_replace = {});
 
+// Locks the database for a scan and the pack that follows it (held until the pack's end
+// or Close: the two see the same records, and an append waits and lands in the packed
+// file) and returns its number of whole records; one without a whole record is
+// deleted and gives 0.
+std::size_t LockForPack(RecordFile& database);
+
 // A pack written a window at a time, for a scan that chooses as it reads: the records
 // of each window that the scan keeps go to the pack file (emptied first), and Finish
 // puts it in place of the database in one rename, or deletes the database when nothing

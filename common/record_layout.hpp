@@ -7,46 +7,50 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace mx {
 
 // A field holding a T in width bytes. Texts are blank-padded unless nul_padded.
 template <class T>
-struct Field {
+struct RecordField {
     std::size_t width;
     bool nul_padded = false;
 };
 
 namespace field {
-constexpr Field<std::string> Text(std::size_t width) {
+constexpr RecordField<std::string> Text(std::size_t width) {
     return {width};
 }
 // A text padded with NUL bytes, read up to its first NUL.
-constexpr Field<std::string> NulText(std::size_t width) {
+constexpr RecordField<std::string> NulText(std::size_t width) {
     return {width, true};
 }
 // Integers are little-endian.
-constexpr Field<std::int16_t> Int16() {
+constexpr RecordField<std::int16_t> Int16() {
     return {2};
 }
-constexpr Field<std::uint16_t> Word() {
+constexpr RecordField<std::uint16_t> Word() {
     return {2};
 }
-constexpr Field<std::uint32_t> Count32() {
+constexpr RecordField<std::uint32_t> Count32() {
     return {4};
 }
-constexpr Field<std::uint8_t> Byte() {
+constexpr RecordField<std::uint8_t> Byte() {
     return {1};
 }
-constexpr Field<char> Char() {
+constexpr RecordField<char> Char() {
     return {1};
 }
 }  // namespace field
 
+// The 16-bit signed integer stored (little-endian) at offset of a record's bytes.
+std::int16_t StoredInt16(std::string_view record, std::size_t offset);
+
 template <class... T>
 struct RecordLayout {
-    constexpr explicit RecordLayout(Field<T>... f) : fields(f...) {}
+    constexpr explicit RecordLayout(RecordField<T>... f) : fields(f...) {}
 
     static constexpr std::size_t kFields = sizeof...(T);
     constexpr std::array<std::size_t, kFields> Widths() const {
@@ -63,7 +67,7 @@ struct RecordLayout {
     constexpr std::size_t Width(std::size_t i) const { return Widths()[i]; }
     constexpr std::size_t Size() const { return Offset(kFields); }
 
-    std::tuple<Field<T>...> fields;
+    std::tuple<RecordField<T>...> fields;
 };
 
 }  // namespace mx

@@ -11,11 +11,17 @@ std::string UserRecord::KeyOf(std::string_view caller_name) {
     return NameKey(caller_name, kNameWidth);
 }
 
+std::int16_t StoredInt16(std::string_view record, std::size_t offset) {
+    const auto lo = static_cast<unsigned char>(record[offset]);
+    const auto hi = static_cast<unsigned char>(record[offset + 1]);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+}
+
 namespace {
 
 // ---- one decoder and one encoder for every layout
 
-void Read(const Field<std::string>& f, const char* at, std::string& out) {
+void Read(const RecordField<std::string>& f, const char* at, std::string& out) {
     out.assign(at, f.width);
     if (f.nul_padded) {
         const std::size_t nul = out.find('\0');
@@ -26,23 +32,23 @@ std::uint16_t Little16(const char* at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
                                       (static_cast<unsigned char>(at[1]) << 8));
 }
-void Read(const Field<std::int16_t>&, const char* at, std::int16_t& out) {
-    out = static_cast<std::int16_t>(Little16(at));
+void Read(const RecordField<std::int16_t>&, const char* at, std::int16_t& out) {
+    out = StoredInt16(std::string_view(at, 2), 0);
 }
-void Read(const Field<std::uint16_t>&, const char* at, std::uint16_t& out) {
+void Read(const RecordField<std::uint16_t>&, const char* at, std::uint16_t& out) {
     out = Little16(at);
 }
-void Read(const Field<std::uint32_t>&, const char* at, std::uint32_t& out) {
+void Read(const RecordField<std::uint32_t>&, const char* at, std::uint32_t& out) {
     out = Little16(at) | (static_cast<std::uint32_t>(Little16(at + 2)) << 16);
 }
-void Read(const Field<std::uint8_t>&, const char* at, std::uint8_t& out) {
+void Read(const RecordField<std::uint8_t>&, const char* at, std::uint8_t& out) {
     out = static_cast<std::uint8_t>(*at);
 }
-void Read(const Field<char>&, const char* at, char& out) {
+void Read(const RecordField<char>&, const char* at, char& out) {
     out = *at;
 }
 
-void Write(const Field<std::string>& f, const std::string& text, std::string& out) {
+void Write(const RecordField<std::string>& f, const std::string& text, std::string& out) {
     if (!f.nul_padded) {
         out += FixedField(text, f.width);
         return;
@@ -54,19 +60,19 @@ void Write(const Field<std::string>& f, const std::string& text, std::string& ou
 void WriteLittle(std::uint32_t value, std::size_t bytes, std::string& out) {
     for (std::size_t i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
-void Write(const Field<std::int16_t>&, std::int16_t value, std::string& out) {
+void Write(const RecordField<std::int16_t>&, std::int16_t value, std::string& out) {
     WriteLittle(static_cast<std::uint16_t>(value), 2, out);
 }
-void Write(const Field<std::uint16_t>&, std::uint16_t value, std::string& out) {
+void Write(const RecordField<std::uint16_t>&, std::uint16_t value, std::string& out) {
     WriteLittle(value, 2, out);
 }
-void Write(const Field<std::uint32_t>&, std::uint32_t value, std::string& out) {
+void Write(const RecordField<std::uint32_t>&, std::uint32_t value, std::string& out) {
     WriteLittle(value, 4, out);
 }
-void Write(const Field<std::uint8_t>&, std::uint8_t value, std::string& out) {
+void Write(const RecordField<std::uint8_t>&, std::uint8_t value, std::string& out) {
     out += static_cast<char>(value);
 }
-void Write(const Field<char>&, char value, std::string& out) {
+void Write(const RecordField<char>&, char value, std::string& out) {
     out += value;
 }
 
@@ -148,6 +154,10 @@ template <class R, For<R, LockoutRecord> = 0>
 auto Members(R& r) {
     return std::tie(r.name);
 }
+template <class R, For<R, KeptRemoval> = 0>
+auto Members(R& r) {
+    return std::tie(r.removal, r.kept_on);
+}
 template <class R, For<R, NetmailHeader> = 0>
 auto Members(R& r) {
     return std::tie(r.from_name, r.to_name, r.subject, r.date_time, r.times_read, r.dest_node,
@@ -208,6 +218,12 @@ LockoutRecord LockoutRecord::Decode(std::string_view bytes) {
     return DecodeRecord<LockoutRecord>(bytes);
 }
 std::string LockoutRecord::Encode() const {
+    return EncodeRecord(*this);
+}
+KeptRemoval KeptRemoval::Decode(std::string_view bytes) {
+    return DecodeRecord<KeptRemoval>(bytes);
+}
+std::string KeptRemoval::Encode() const {
     return EncodeRecord(*this);
 }
 NetmailHeader NetmailHeader::Decode(std::string_view bytes) {

@@ -25,6 +25,7 @@ struct UserRecord {
     static_assert(kLayout.Size() == kSize);
     static constexpr std::size_t kNameOffset = kLayout.Offset(kName);
     static constexpr std::size_t kNameWidth = kLayout.Width(kName);
+    static constexpr std::size_t kTwitCountOffset = kLayout.Offset(kTwitCount);
     static constexpr std::size_t kLastDateOffset = kLayout.Offset(kLastDate);
     static constexpr std::size_t kDateWidth = kLayout.Width(kLastDate);
     static constexpr std::size_t kTwitFlagOffset = kLayout.Offset(kTwitFlag);
@@ -62,6 +63,7 @@ struct QuoteRecord {
     static_assert(kLayout.Size() == kSize);
     static constexpr std::size_t kPostedByOffset = kLayout.Offset(kPostedBy);
     static constexpr std::size_t kPostedByWidth = kLayout.Width(kPostedBy);
+    static constexpr std::size_t kPostedAtWidth = kLayout.Width(kPostedAt);
     static constexpr std::size_t kAuthorTwittedOffset = kLayout.Offset(kAuthorTwitted);
     static constexpr std::size_t kPostedOnOffset = kLayout.Offset(kPostedOn);
     static constexpr std::size_t kPostedOnWidth = kLayout.Width(kPostedOn);
@@ -196,6 +198,19 @@ struct LockoutRecord {
     std::string name;  // 35, blank-padded
 
     static LockoutRecord Decode(std::string_view bytes);
+    std::string Encode() const;
+};
+
+// "MURALIX.RMK", 153 bytes: a removal from every wall that this board applied (the
+// quote record of the line as its board stored it) and the day it was applied.
+struct KeptRemoval {
+    static constexpr RecordLayout kLayout{field::Text(143), field::Text(10)};
+    static constexpr std::size_t kSize = 153;
+    static_assert(kLayout.Size() == kSize);
+    std::string removal;  // 143, a QuoteRecord's bytes
+    std::string kept_on;  // 10, mm-dd-yyyy
+
+    static KeptRemoval Decode(std::string_view bytes);
     std::string Encode() const;
 };
 

@@ -12,12 +12,6 @@ namespace mx {
 
 namespace {
 
-constexpr std::size_t kDateWidth = 10;
-
-std::string_view Slice(std::string_view record, std::size_t offset, std::size_t width) {
-    return record.size() > offset ? record.substr(offset, width) : std::string_view();
-}
-
 // Appends the records that are not in the file yet, each as made by entry, under the
 // file's lock; a record is known by the first `key` bytes of its entry.
 template <typename Entry>
@@ -56,21 +50,6 @@ bool RemovalMatches(std::string_view line, std::string_view removal) {
     const QuoteRecord a = QuoteRecord::Decode(line), b = QuoteRecord::Decode(removal);
     return SameBoard(a.posted_by, b.posted_by) && SameBoard(a.posted_at, b.posted_at);
 }
-
-KeptRemoval KeptRemoval::Decode(std::string_view bytes) {
-    KeptRemoval kept;
-    kept.removal = std::string(Slice(bytes, 0, QuoteRecord::kSize));
-    kept.removal.resize(QuoteRecord::kSize, ' ');
-    kept.kept_on = std::string(Slice(bytes, QuoteRecord::kSize, kDateWidth));
-    return kept;
-}
-
-std::string KeptRemoval::Encode() const {
-    std::string bytes = removal;
-    bytes.resize(QuoteRecord::kSize, ' ');
-    return bytes + FixedField(kept_on, kDateWidth);
-}
-static_assert(KeptRemoval::kSize == QuoteRecord::kSize + kDateWidth);
 
 RemovalSet::RemovalSet(std::string_view records) {
     for (std::size_t at = 0; at + QuoteRecord::kSize <= records.size(); at += QuoteRecord::kSize) {
@@ -130,7 +109,7 @@ std::size_t DropOldRemovals(const std::string& path, std::string_view today) {
     std::size_t dropped = 0;
     for (std::size_t at = 0; at + KeptRemoval::kSize <= records.size(); at += KeptRemoval::kSize) {
         const std::string_view record = std::string_view(records).substr(at, KeptRemoval::kSize);
-        const std::optional<long> day = DayNumber(record.substr(QuoteRecord::kSize, kDateWidth));
+        const std::optional<long> day = DayNumber(KeptRemoval::Decode(record).kept_on);
         if (day && *now - *day <= kRemovalKeptDays) {
             kept.append(record);
         } else {

@@ -15,6 +15,9 @@ namespace mx {
 
 // Applied removals are kept this many days, then the nightly run drops them.
 inline constexpr long kRemovalKeptDays = 60;
+// The most removals one received packet may bring: far more than sysops remove between
+// two runs, and few enough that the kept removals stay small whatever a packet holds.
+inline constexpr std::size_t kMostRemovalsPerPacket = 10000;
 
 // Board names as removal compares them: blanks trimmed at both ends, any letter case.
 bool SameBoard(std::string_view a, std::string_view b);
@@ -23,16 +26,6 @@ bool SameBoard(std::string_view a, std::string_view b);
 // merge's duplicate rule and its posted-by and posted-at are equal, blanks trimmed,
 // in any letter case.
 bool RemovalMatches(std::string_view line, std::string_view removal);
-
-// "MURALIX.RMK", 153 bytes: a removal record and the day it was applied.
-struct KeptRemoval {
-    static constexpr std::size_t kSize = 153;
-    std::string removal;  // 143, the quote record
-    std::string kept_on;  // 10, mm-dd-yyyy
-
-    static KeptRemoval Decode(std::string_view bytes);
-    std::string Encode() const;
-};
 
 // Removal records to test wall lines against, found by the hash of their texts.
 class RemovalSet {

@@ -22,4 +22,5 @@ set(MURALIX_FUZZ_TARGETS
   coordinator_packet:coordinator_packet_fuzz.cpp
   node_packet:node_packet_fuzz.cpp
   lockout_packet:lockout_packet_fuzz.cpp
+  removal_packet:removal_packet_fuzz.cpp
 )

@@ -1,13 +1,15 @@
 #include "ibbs/coordinator.hpp"
 
-#include <algorithm>
 #include <optional>
+#include <unordered_set>
+#include <utility>
 
 #include "common/wall_files.hpp"
 #include "ibbs/inbound.hpp"
 #include "ibbs/journal.hpp"
 #include "ibbs/outbound.hpp"
 #include "ibbs/packets.hpp"
+#include "ibbs/removals.hpp"
 #include "ibbs/wall_merge.hpp"
 
 namespace mx::ibbs {
@@ -29,9 +31,13 @@ void RunCoordinatorInbound(RunContext& run) {
     // the wall's texts is built once, and no door appends between our test and write.
     // The export queue is held with it, and written before it at every flush.
     std::optional<WallMerge> wall;
+    const std::vector<NodeRecord> nodes = ReadNodeList(run);
+    // Removals before quotes: a post that arrives with its removal stays off the wall.
+    TakeBoardRemovals(run, nodes);
+    const RemovalSet removed = RemovalSet::Kept(run.WallFile(kKeptRemovalsName));
     // Each board's packet, and after it any later arrival of the same name.
     std::vector<std::string> packets;
-    for (const NodeRecord& node : ReadNodeList(run)) {
+    for (const NodeRecord& node : nodes) {
         if (node.node == run.config.own_node) continue;
         for (std::string& path : ReceivedPackets(
                  run.InboundFile(PacketName(PacketKind::kWallToCoordinator, node.node)))) {
@@ -46,13 +52,15 @@ void RunCoordinatorInbound(RunContext& run) {
         },
         [&](const WallReceipt& r) {
             run.screen.Progress(kWallCount, NumberText(static_cast<long>(r.wall_before)));
-        }};
+        },
+        &removed};
     for (const std::string& path : packets) {
         std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
         if (!packet) continue;
         const WallReceipt receipt = ReceiveWallPacket(run, *packet, steps);
         run.screen.Settle();
         run.log.Line("Added" + NumberText(receipt.added) + " Records to MURALIX.DAT");
+        LogSkippedRemoved(run, receipt.removed);
     }
     if (wall) wall->Close();
 }
@@ -77,11 +85,11 @@ struct Target {
 // messages cannot carry stops the job with the queue still in the export file.
 std::vector<Target> Targets(const RunContext& run, const std::vector<NodeRecord>& nodes) {
     std::vector<Target> targets;
+    std::unordered_set<long> listed;
     for (const NodeRecord& node : nodes) {
         if (node.node == run.config.own_node) continue;
-        bool listed = false;
-        for (const Target& t : targets) listed = listed || t.node == node.node;
-        if (listed) continue;  // one packet per node number: a second entry adds nothing
+        // One packet per node number: a second entry adds nothing.
+        if (!listed.insert(node.node).second) continue;
         const Destination to = NodeDestination(node);
         run.netmail.Prepare(run.SentPacketPath(PacketName(PacketKind::kWallToBoard, node.node)),
                             to);
@@ -91,7 +99,7 @@ std::vector<Target> Targets(const RunContext& run, const std::vector<NodeRecord>
 }
 
 struct Progress {
-    std::vector<std::uint64_t> done;
+    std::unordered_set<std::uint64_t> done;
     std::optional<std::uint64_t> sending;  // the node whose packet was being written
     std::uint64_t prefix = 0;
 };
@@ -100,7 +108,7 @@ Progress ProgressOf(const std::vector<JobJournal>& journal) {
     Progress progress;
     for (const JobJournal& line : journal) {
         if (line.step != kNodeStep) continue;
-        if (progress.sending) progress.done.push_back(*progress.sending);
+        if (progress.sending) progress.done.insert(*progress.sending);
         progress.sending = line.Value(0);
         progress.prefix = line.Value(1);
     }
@@ -108,9 +116,11 @@ Progress ProgressOf(const std::vector<JobJournal>& journal) {
 }
 
 struct QueueFiles {
-    std::string held;        // the export file moved aside
+    std::string queue;       // the export file, or the removal queue
+    std::string held;        // the queue moved aside
     std::string collection;  // the queue being distributed
     std::string journal;
+    PacketKind kind;
 };
 
 // The held export's whole records become the queue in the collection file; from the
@@ -130,13 +140,11 @@ void Distribute(RunContext& run, const std::vector<Target>& targets, const Queue
     GrowingJournal journal(files.journal);
     for (const Target& target : targets) {
         const auto node = static_cast<std::uint64_t>(target.node);
-        if (std::find(progress.done.begin(), progress.done.end(), node) != progress.done.end()) {
-            continue;
-        }
+        if (progress.done.count(node) != 0) continue;
         std::optional<std::uint64_t> recovered;
         if (progress.sending == node) recovered = progress.prefix;
         SendWallPacket(
-            run, PacketKind::kWallToBoard, target.node, target.to, queue,
+            run, files.kind, target.node, target.to, queue,
             [&](std::uint64_t prefix) {
                 journal.Append(JobJournal{std::string(kNodeStep), {node, prefix}});
             },
@@ -165,6 +173,39 @@ void ResumeStoppedRun(RunContext& run, const std::vector<Target>& targets,
     }
 }
 
+// Sends the queue to every target: what a stopped run left first, then the queue now.
+// The export queue is counted in the log and on the screen; it is created when missing.
+void SendToBoards(RunContext& run, const std::vector<Target>& targets, const QueueFiles& files) {
+    const bool exports = files.kind == PacketKind::kWallToBoard;
+    ResumeStoppedRun(run, targets, files);
+    if (!exports && !FileExists(files.queue)) return;
+    if (targets.empty()) {
+        DeleteFile(files.queue);
+        DeleteFile(files.collection);
+        return;
+    }
+    // Locked from the count to the move: a quote a door adds meanwhile waits and lands
+    // in a new export file, for the next run, to every board alike.
+    RecordFile queue(files.queue, QuoteRecord::kSize);
+    queue.Lock();
+    const std::uint64_t length = queue.Size();
+    if (exports) {
+        run.log.Line("Records in MURALIX.EXP:" + CountText(length, QuoteRecord::kSize));
+        run.screen.Show(kMuralixCount, CountText(length, QuoteRecord::kSize));
+        run.screen.Show(kNewCount, CountText(length, QuoteRecord::kSize));
+    }
+    if (queue.CutCount() == 0) {
+        queue.Close();
+        return;
+    }
+    // The export file moves aside in one step, then becomes the collection file once,
+    // for every board: its records are in one of the three places, never lost.
+    ReplaceFile(files.queue, files.held);
+    queue.Close();
+    TakeQueue(files);
+    Distribute(run, targets, files, {});
+}
+
 }  // namespace
 
 void RunCoordinatorOutbound(RunContext& run) {
@@ -173,34 +214,15 @@ void RunCoordinatorOutbound(RunContext& run) {
     // The run scanned the netmail directory before this job; a second scan here would
     // find the same number.
     const std::vector<Target> targets = Targets(run, ReadNodeList(run));
-    const QueueFiles files{run.WallFile(kHeldExportName), run.LocalFile(kCollectionName),
-                           run.LocalFile(kJournalName)};
-    ResumeStoppedRun(run, targets, files);
-
-    const std::string export_path = run.WallFile(kExportName);
-    if (targets.empty()) {
-        DeleteFile(export_path);
-        DeleteFile(files.collection);
-        return;
-    }
-    // Locked from the count to the move: a quote a door adds meanwhile waits and lands
-    // in a new export file, for the next run, to every board alike.
-    RecordFile queue(export_path, QuoteRecord::kSize);
-    queue.Lock();
-    const std::uint64_t length = queue.Size();
-    run.log.Line("Records in MURALIX.EXP:" + CountText(length, QuoteRecord::kSize));
-    run.screen.Show(kMuralixCount, CountText(length, QuoteRecord::kSize));
-    run.screen.Show(kNewCount, CountText(length, QuoteRecord::kSize));
-    if (queue.CutCount() == 0) {
-        queue.Close();
-        return;
-    }
-    // The export file moves aside in one step, then becomes the collection file once,
-    // for every board: its records are in one of the three places, never lost.
-    ReplaceFile(export_path, files.held);
-    queue.Close();
-    TakeQueue(files);
-    Distribute(run, targets, files, {});
+    // Removals first: a board takes them in before the quotes of the same round.
+    SendToBoards(run, targets,
+                 {run.WallFile(kRemovalQueueName), run.WallFile(kHeldRemovalsName),
+                  run.LocalFile(kRemovalCollectionName), run.LocalFile(kRemovalJournalName),
+                  PacketKind::kRemovalToBoard});
+    SendToBoards(
+        run, targets,
+        {run.WallFile(kExportName), run.WallFile(kHeldExportName), run.LocalFile(kCollectionName),
+         run.LocalFile(kJournalName), PacketKind::kWallToBoard});
 }
 
 }  // namespace mx::ibbs

@@ -7,6 +7,7 @@
 #include "common/wall_files.hpp"
 #include "ibbs/journal.hpp"
 #include "ibbs/packets.hpp"
+#include "ibbs/removals.hpp"
 #include "ibbs/wall_merge.hpp"
 
 namespace mx::ibbs {
@@ -34,31 +35,31 @@ void InstallNodeList(RunContext& run, const std::string& path) {
     }
 }
 
-void MergeWallPacket(RunContext& run, const std::string& path) {
+void MergeWallPacket(RunContext& run, const std::string& path, const RemovalSet& removed) {
     run.Step(JobStep::kWallPacketTest);
     std::optional<ReceivedPacket> packet = TakeReceivedPacket(run, path, QuoteRecord::kSize, 2);
     if (!packet) return;
     run.screen.Show(kNewCount, CountText(packet->settled_size(), QuoteRecord::kSize));
 
     std::optional<WallMerge> wall;
-    const WallReceipt receipt =
-        ReceiveWallPacket(run, *packet,
-                          {JobStep::kAutoTwit, JobStep::kWallMerge,
-                           [&]() -> WallMerge& {
-                               if (!wall) {
-                                   wall.emplace(run.WallFile(kQuoteDatabaseName), std::string(),
-                                                WallReading::kStreamed);
-                               }
-                               return *wall;
-                           },
-                           [&](const WallReceipt& r) {
-                               run.screen.Progress(kDupesCount, NumberText(r.duplicates));
-                           }});
+    const WallReceipt receipt = ReceiveWallPacket(
+        run, *packet,
+        {JobStep::kAutoTwit, JobStep::kWallMerge,
+         [&]() -> WallMerge& {
+             if (!wall) {
+                 wall.emplace(run.WallFile(kQuoteDatabaseName), std::string(),
+                              WallReading::kStreamed);
+             }
+             return *wall;
+         },
+         [&](const WallReceipt& r) { run.screen.Progress(kDupesCount, NumberText(r.duplicates)); },
+         &removed});
     if (wall) wall->Close();
     run.screen.Settle();
     run.screen.Show(kMuralixCount, NumberText(receipt.added));
     run.log.Line("Skipped" + NumberText(receipt.duplicates) + " Duplicate Records");
     run.log.Line("Added" + NumberText(receipt.added) + " Records to MURALIX.DAT");
+    LogSkippedRemoved(run, receipt.removed);
 }
 
 // The names of the list as the door compares a caller with them.
@@ -141,49 +142,70 @@ namespace {
 constexpr std::size_t kWallPieceBytes = std::size_t{8} << 20;
 }  // namespace
 
-WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const ReceiveSteps& steps) {
-    WallReceipt receipt;
-    WallMerge* wall = nullptr;
+void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
+                       const std::function<void(std::string_view records)>& take,
+                       const std::function<void()>& written, std::size_t piece_bytes) {
     std::string records;
     for (;;) {
-        while (packet.NextRecords(records, kWallPieceBytes)) {
-            for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
-                std::string_view bytes = std::string_view(records).substr(at, QuoteRecord::kSize);
-                if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
-                    run.Step(steps.twit);
-                    AutoTwit(run, QuoteRecord::Decode(bytes));
-                }
-                if (steps.merge) run.Step(*steps.merge);
-                if (wall == nullptr) {
-                    wall = &steps.open_wall();
-                    wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
-                }
-                if (at == 0) wall->Prepare(records);
-                receipt.wall_before = wall->count();
-                if (wall->Add(bytes)) {
-                    ++receipt.added;
-                } else {
-                    ++receipt.duplicates;
-                }
-                steps.progress(receipt);
-            }
-        }
+        while (packet.NextRecords(records, piece_bytes)) take(records);
         // On the files before the packet goes: stopped after, nothing is lost.
-        if (wall != nullptr) wall->Flush();
+        written();
         switch (packet.RemoveIfUnchanged()) {
             case ReceivedPacket::Removal::kRemoved:
-                return receipt;
+                return;
             case ReceivedPacket::Removal::kReplaced:
                 LeftForTheNextRun(run, packet, "another file took its name while it was read");
-                return receipt;
+                return;
             case ReceivedPacket::Removal::kGrew:
                 if (!packet.Settle(run.settle_time)) {
                     LeftForTheNextRun(run, packet, "it is still being written");
-                    return receipt;
+                    return;
                 }
                 break;
         }
     }
+}
+
+WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const ReceiveSteps& steps) {
+    WallReceipt receipt;
+    WallMerge* wall = nullptr;
+    auto take = [&](std::string_view records) {
+        bool prepared = false;
+        for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
+            std::string_view bytes = records.substr(at, QuoteRecord::kSize);
+            if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
+                run.Step(steps.twit);
+                AutoTwit(run, QuoteRecord::Decode(bytes));
+            }
+            if (steps.merge) run.Step(*steps.merge);
+            if (steps.removed != nullptr && steps.removed->Matches(bytes)) {
+                ++receipt.removed;  // taken off every wall: neither added nor sent on
+                continue;
+            }
+            if (wall == nullptr) {
+                wall = &steps.open_wall();
+                wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
+            }
+            if (!prepared) {
+                wall->Prepare(records.substr(at));
+                prepared = true;
+            }
+            receipt.wall_before = wall->count();
+            if (wall->Add(bytes)) {
+                ++receipt.added;
+            } else {
+                ++receipt.duplicates;
+            }
+            steps.progress(receipt);
+        }
+    };
+    ReadSettledPacket(
+        run, packet, take,
+        [&] {
+            if (wall != nullptr) wall->Flush();
+        },
+        kWallPieceBytes);
+    return receipt;
 }
 
 void AutoTwit(RunContext& run, const QuoteRecord& quote) {
@@ -209,7 +231,10 @@ void RunInbound(RunContext& run) {
     const std::string lockout = run.InboundFile(PacketName(PacketKind::kLockout, node));
     // Later arrivals of a name after the first: the newest node list is installed last.
     for (const std::string& path : ReceivedPackets(node_list)) InstallNodeList(run, path);
-    for (const std::string& path : ReceivedPackets(wall)) MergeWallPacket(run, path);
+    // Removals before quotes: a post that arrives with its removal stays off the wall.
+    TakeRemovals(run);
+    const RemovalSet removed = RemovalSet::Kept(run.WallFile(kKeptRemovalsName));
+    for (const std::string& path : ReceivedPackets(wall)) MergeWallPacket(run, path, removed);
     for (const std::string& path : ReceivedPackets(lockout)) MergeLockoutPacket(run, path);
 }
 

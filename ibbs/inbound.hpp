@@ -2,12 +2,14 @@
 // packet into the wall, appends received lockout names to the lockout list.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/records.hpp"
+#include "common/removals.hpp"
 #include "ibbs/packets.hpp"
 #include "ibbs/run_context.hpp"
 #include "ibbs/wall_merge.hpp"
@@ -31,11 +33,21 @@ std::optional<ReceivedPacket> TakeReceivedPacket(RunContext& run, const std::str
                                                  std::size_t record_length,
                                                  std::uint64_t min_bytes);
 
+// Hands the whole records of a settled packet to take, a piece at a time, records that
+// arrive while it is read included; once nothing has changed it since, written() puts
+// what was taken on the files and the packet is removed. A packet replaced or still
+// growing is left for the next run (logged). A piece is at most about piece_bytes.
+void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
+                       const std::function<void(std::string_view records)>& take,
+                       const std::function<void()>& written,
+                       std::size_t piece_bytes = std::size_t{1} << 20);
+
 // What a wall packet brought, so far.
 struct WallReceipt {
     long added = 0;
     long duplicates = 0;
     std::size_t wall_before = 0;  // wall records before the last quote was merged
+    long removed = 0;             // skipped: a kept removal takes them
 };
 
 // How a job receives a wall packet: the step codes in force, and what it shows.
@@ -44,6 +56,7 @@ struct ReceiveSteps {
     std::optional<JobStep> merge;  // from the wall's opening on; none keeps the step in force
     std::function<WallMerge&()> open_wall;             // called at the first record
     std::function<void(const WallReceipt&)> progress;  // after each record
+    const RemovalSet* removed = nullptr;               // records these take are skipped
 };
 
 // Merges a settled packet into the wall, record by record in order: a quote whose

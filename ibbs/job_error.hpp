@@ -32,13 +32,16 @@ inline constexpr StepCode kStepCodes[] = {
      "names none of its own (co-ordinator outbound, lockout, node list, and co-ordinator "
      "inbound up to its first user lookup)"},
     {JobStep::kExportOrNodeListTest, "ERROR:003",
-     "outbound: the export file and its records; inbound: the received node-list packet"},
+     "outbound: the export file or the removal queue and its records; inbound: the received "
+     "node-list packet"},
     {JobStep::kSendOrNodeListInstall, "ERROR:004",
-     "outbound: the collection file, the packet and its message; inbound: installing the "
-     "received node list"},
-    {JobStep::kWallPacketTest, "ERROR:005", "inbound: the received wall packet's test"},
+     "outbound: the collection file, the packet and its message (of quotes or of removals); "
+     "inbound: installing the received node list"},
+    {JobStep::kWallPacketTest, "ERROR:005",
+     "inbound: the received wall packet's test, or the removal packet's"},
     {JobStep::kAutoTwit, "ERROR:006", "inbound: the user lookup of an auto-twit"},
-    {JobStep::kWallMerge, "ERROR:007", "inbound: the duplicate test and the append to the wall"},
+    {JobStep::kWallMerge, "ERROR:007",
+     "inbound: the duplicate test and the append to the wall, or the removal of lines from it"},
     {JobStep::kCoordinatorAutoTwit, "ERROR:010",
      "co-ordinator inbound: the user lookup of an auto-twit, and the wall and export file "
      "for the rest of the job"},

@@ -1,6 +1,5 @@
 #include "ibbs/journal.hpp"
 
-#include <sys/stat.h>
 
 #include <sstream>
 
@@ -64,12 +63,6 @@ void GrowingJournal::Append(const JobJournal& line) {
     file_.WriteMany(end_ + 1, text);
     file_.Sync();
     end_ += text.size();
-}
-
-std::uint64_t FileIdentity(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return (static_cast<std::uint64_t>(st.st_dev) << 40) ^ static_cast<std::uint64_t>(st.st_ino);
 }
 
 }  // namespace mx::ibbs

@@ -49,8 +49,4 @@ class GrowingJournal {
     std::uint64_t end_;
 };
 
-// The device and inode of the file at path joined in one number, 0 when it is missing:
-// tells a file that was deleted and made anew (by a door) from the one journaled.
-std::uint64_t FileIdentity(const std::string& path);
-
 }  // namespace mx::ibbs

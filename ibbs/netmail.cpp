@@ -15,7 +15,6 @@
 #include "common/files.hpp"
 #include "common/text.hpp"
 #include "ibbs/job_error.hpp"
-#include "ibbs/status_screen.hpp"
 
 namespace mx::ibbs {
 
@@ -38,7 +37,7 @@ std::uint16_t HeaderValue(long value, std::string_view what) {
 // The TID line names the version by its digits alone: "102" for 1.0.2.
 std::string VersionDigits() {
     std::string digits;
-    for (char c : kVersion) {
+    for (char c : std::string_view(MXL_IBBS_VERSION)) {
         if (c != '.') digits += c;
     }
     return digits;

@@ -2,6 +2,7 @@
 
 #include "common/wall_files.hpp"
 #include "ibbs/journal.hpp"
+#include "ibbs/removals.hpp"
 
 namespace mx::ibbs {
 
@@ -31,11 +32,12 @@ void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destina
 namespace {
 
 // Sends the collection file, journaled, and removes it and the journal.
-void SendCollection(RunContext& run, const std::string& collection, const std::string& journal,
+void SendCollection(RunContext& run, PacketKind kind, const std::string& collection,
+                    const std::string& journal,
                     std::optional<std::uint64_t> recovered_prefix = std::nullopt) {
     SendWallPacket(
-        run, PacketKind::kWallToCoordinator, run.config.own_node,
-        RouteDestination(run.route_address), ReadWholeRecords(collection, QuoteRecord::kSize),
+        run, kind, run.config.own_node, RouteDestination(run.route_address),
+        ReadWholeRecords(collection, QuoteRecord::kSize),
         [&journal](std::uint64_t prefix) {
             JobJournal{"send", {prefix}}.Write(journal);
         },
@@ -59,22 +61,20 @@ void Gather(const std::string& held, const std::string& collection, std::uint64_
 
 }  // namespace
 
-void RunOutbound(RunContext& run) {
-    LogStart(run, "MURALIX IBBS", " OUTBOUND ");
-    run.screen.Mode(" OUTBOUND ", 34);
-
+void SendQueue(RunContext& run, const OutboundQueue& names) {
     run.Step(JobStep::kExportOrNodeListTest);
-    const std::string export_path = run.WallFile(kExportName);
-    const std::string held = run.WallFile(kHeldExportName);
-    const std::string collection = run.LocalFile(kCollectionName);
-    const std::string journal = run.LocalFile(kJournalName);
+    const std::string export_path = run.WallFile(names.queue);
+    const std::string held = run.WallFile(names.held);
+    const std::string collection = run.LocalFile(names.collection);
+    const std::string journal = run.LocalFile(names.journal);
+    const PacketKind kind = names.kind;
 
     // A run that stopped part way left its journal: finish what it was doing first.
     JobJournal stopped = JobJournal::Read(journal);
     if (stopped.step == "send") {
         run.Step(JobStep::kSendOrNodeListInstall);
         if (FileExists(collection)) {
-            SendCollection(run, collection, journal, stopped.Value(0));
+            SendCollection(run, kind, collection, journal, stopped.Value(0));
         } else {
             DeleteFile(journal);  // it was sent and removed
         }
@@ -94,13 +94,15 @@ void RunOutbound(RunContext& run) {
         exports.Close();
         if (gathered_before) {
             run.Step(JobStep::kSendOrNodeListInstall);
-            SendCollection(run, collection, journal);
+            SendCollection(run, kind, collection, journal);
         } else if (!stopped.step.empty()) {
             DeleteFile(journal);
         }
         return;
     }
-    run.screen.Show(kMuralixCount, CountText(exports.Size(), QuoteRecord::kSize));
+    if (kind == PacketKind::kWallToCoordinator) {
+        run.screen.Show(kMuralixCount, CountText(exports.Size(), QuoteRecord::kSize));
+    }
 
     run.Step(JobStep::kSendOrNodeListInstall);
     // After the records a failed run left in the collection file: they were never sent.
@@ -112,7 +114,14 @@ void RunOutbound(RunContext& run) {
     ReplaceFile(export_path, held);
     exports.Close();
     Gather(held, collection, length);
-    SendCollection(run, collection, journal);
+    SendCollection(run, kind, collection, journal);
+}
+
+void RunOutbound(RunContext& run) {
+    LogStart(run, "MURALIX IBBS", " OUTBOUND ");
+    run.screen.Mode(" OUTBOUND ", 34);
+    SendQueue(run, kExportQueue);
+    SendRemovals(run);
 }
 
 }  // namespace mx::ibbs

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "common/wall_files.hpp"
+#include "ibbs/journal.hpp"
 #include "ibbs/netmail.hpp"
 #include "ibbs/packets.hpp"
 #include "ibbs/run_context.hpp"
@@ -27,5 +29,19 @@ using PrefixJournal = std::function<void(std::uint64_t prefix)>;
 void SendWallPacket(RunContext& run, PacketKind kind, long number, const Destination& to,
                     std::string_view records, const PrefixJournal& journal_prefix = {},
                     std::optional<std::uint64_t> recovered_prefix = std::nullopt);
+
+// A queue of quote records in the wall directory (appended to under its lock) that a
+// board sends to the co-ordinator as one packet: moved aside under the held name,
+// gathered into the collection file and sent, each step journaled.
+struct OutboundQueue {
+    std::string_view queue, held;          // wall directory
+    std::string_view collection, journal;  // IBBS directory
+    PacketKind kind;
+};
+inline constexpr OutboundQueue kExportQueue{kExportName, kHeldExportName, kCollectionName,
+                                            kJournalName, PacketKind::kWallToCoordinator};
+// Finishes what a stopped run left of the queue, then sends what the queue holds. The
+// export queue's count is shown on the status screen.
+void SendQueue(RunContext& run, const OutboundQueue& names);
 
 }  // namespace mx::ibbs

@@ -32,6 +32,10 @@ Template TemplateOf(PacketKind kind) {
             return {"MXN", ".TBO"};
         case PacketKind::kLockout:
             return {"MXB", ".TBO"};
+        case PacketKind::kRemovalToCoordinator:
+            return {"MXR", ".TBI"};
+        case PacketKind::kRemovalToBoard:
+            return {"MXR", ".TBO"};
     }
     return {"MXL", ".TBO"};
 }

@@ -19,10 +19,12 @@ inline constexpr std::string_view kLockoutScratchName = "MXL-LOCK.TMP";
 inline constexpr std::string_view kNodeScratchName = "MXL-NODE.TMP";
 
 enum class PacketKind {
-    kWallToCoordinator,  // MXL00000.TBI, numbered by the sender
-    kWallToBoard,        // MXL00000.TBO, numbered by the receiver
-    kNodeList,           // MXN00000.TBO
-    kLockout,            // MXB00000.TBO
+    kWallToCoordinator,     // MXL00000.TBI, numbered by the sender
+    kWallToBoard,           // MXL00000.TBO, numbered by the receiver
+    kNodeList,              // MXN00000.TBO
+    kLockout,               // MXB00000.TBO
+    kRemovalToCoordinator,  // MXR00000.TBI, removals numbered by the sender
+    kRemovalToBoard,        // MXR00000.TBO, numbered by the receiver
 };
 
 // The template with the number written right-aligned into its five digits. A number

@@ -77,6 +77,31 @@ void RunJob(Switch which, RunContext& run) {
     }
 }
 
+// The one way out of a failed run: the step code line on the screen, the log closed as
+// far as it can be, the cause on errors; the exit status.
+int ReportFailure(Console& console, StatusScreen* screen, IbbsLog* log, std::string_view code,
+                  const std::exception& failure, std::FILE* errors) {
+    try {
+        if (screen != nullptr) screen->Settle();
+        console.ClearScreen();
+        console.PrintLine(std::string(code) + std::string(kFailureText));
+        console.SetColour(7, 0);
+        console.Flush();
+    } catch (const std::exception&) {
+        // The cause below still reaches the sysop.
+    }
+    try {
+        if (log != nullptr) log->Close();
+    } catch (const std::exception&) {
+    }
+    if (errors != nullptr) {
+        std::fprintf(errors, "mxl-ibbs: %.*s: %s\n", static_cast<int>(code.size()), code.data(),
+                     failure.what());
+        std::fflush(errors);
+    }
+    return kJobFailed;
+}
+
 }  // namespace
 
 std::optional<Switch> ParseSwitch(std::span<const std::string> arguments) {
@@ -134,26 +159,8 @@ int RunProcessor(std::span<const std::string> arguments, Console& console, const
         }
         return run.refused.empty() ? kJobDone : kJobFailed;
     } catch (const std::exception& failure) {
-        try {
-            if (screen) screen->Settle();
-            console.ClearScreen();
-            console.PrintLine(std::string(CodeOf(step)) + std::string(kFailureText));
-            console.SetColour(7, 0);
-            console.Flush();
-        } catch (const std::exception&) {
-            // The cause below still reaches the sysop.
-        }
-        try {
-            if (log) log->Close();
-        } catch (const std::exception&) {
-        }
-        if (options.errors != nullptr) {
-            const std::string_view code = CodeOf(step);
-            std::fprintf(options.errors, "mxl-ibbs: %.*s: %s\n", static_cast<int>(code.size()),
-                         code.data(), failure.what());
-            std::fflush(options.errors);
-        }
-        return kJobFailed;
+        return ReportFailure(console, screen ? &*screen : nullptr, log ? &*log : nullptr,
+                             CodeOf(step), failure, options.errors);
     }
 }
 

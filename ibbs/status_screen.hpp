@@ -16,7 +16,6 @@ namespace mx::ibbs {
 
 // The processor's own version (MXL_IBBS_VERSION, set in its build), older than the
 // system's: the title, the version line, --version and the netmail's TID line say it.
-inline constexpr std::string_view kVersion = MXL_IBBS_VERSION;
 inline constexpr std::string_view kVersionLine = "MXL-IBBS Version " MXL_IBBS_VERSION;
 inline constexpr std::string_view kTitleLine =
     "MXL-IBBS Version " MXL_IBBS_VERSION " - Muralix Inter-BBS Processor";

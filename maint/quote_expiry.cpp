@@ -18,6 +18,24 @@ std::string_view Piece(std::string_view date, std::size_t position) {
 
 constexpr KeyField kPostedBy{QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth};
 
+// What tonight's run leaves out of the pack, in record order.
+struct LeftOut {
+    std::vector<std::size_t> numbers;  // expiring quotes, and quotes marked before
+    std::size_t expired = 0;           // only the expiring ones count
+};
+
+void ChooseQuotes(const RecordView& window, std::string_view today, LeftOut& left_out) {
+    for (std::size_t n = window.first(); n < window.first() + window.count(); ++n) {
+        const std::string_view record = window.Record(n);
+        if (QuoteExpires(record, today)) {
+            ++left_out.expired;
+            left_out.numbers.push_back(n);
+        } else if (HoldsDeletedMark(record, kPostedBy)) {
+            left_out.numbers.push_back(n);
+        }
+    }
+}
+
 }  // namespace
 
 bool AnniversaryReached(std::string_view today, std::string_view date) {
@@ -52,35 +70,18 @@ std::size_t MarkExpiredQuotes(RecordFile& database, std::size_t count, std::stri
 void RunQuotePhase(RunState& run) {
     const std::string path = run.WallFile(kQuoteDatabaseName);
     RecordFile database(path, QuoteRecord::kSize);
-    // Held from the count to the replacement: the scan and the pack see the same
-    // records, and a door's append waits and lands in the packed file.
-    database.Lock();
-    const std::size_t count = database.CutCount();
-    if (count == 0) {
-        DeleteFile(path);
-        return;
-    }
+    const std::size_t count = LockForPack(database);
+    if (count == 0) return;
     run.Announce(14, "# Scanning For Quotes Older Than 30 Days");
-    // Left out of the pack: tonight's expiring quotes, and quotes marked before
-    // (in any case, with trailing blanks), which are not counted.
-    std::vector<std::size_t> dropped;
-    std::size_t expired = 0;
+    LeftOut left_out;
     std::optional<PackWriter> pack;  // begun at the first expiring quote
-    NumberCursor drop(dropped);
+    NumberCursor drop(left_out.numbers);
     auto choose = [&](std::size_t number, std::string_view record) {
         return drop.Holds(number) ? std::nullopt : std::optional<std::string_view>(record);
     };
     VisitWindows(database, count, [&](const RecordView& window) {
-        for (std::size_t n = window.first(); n < window.first() + window.count(); ++n) {
-            const std::string_view record = window.Record(n);
-            if (QuoteExpires(record, run.today)) {
-                ++expired;
-                dropped.push_back(n);
-            } else if (HoldsDeletedMark(record, kPostedBy)) {
-                dropped.push_back(n);
-            }
-        }
-        if (!pack && expired > 0) {
+        ChooseQuotes(window, run.today, left_out);
+        if (!pack && left_out.expired > 0) {
             run.console.SetColour(15);
             run.console.PrintLine("# Packing Quotes Database...Please Wait");
             run.console.PrintLine();
@@ -92,7 +93,7 @@ void RunQuotePhase(RunState& run) {
         }
         if (pack) pack->Add(window, choose);
     });
-    run.totals.quotes_deleted += static_cast<long>(expired);
+    run.totals.quotes_deleted += static_cast<long>(left_out.expired);
     if (!pack) {
         database.Close();
         return;

@@ -2,6 +2,7 @@
 
 #include "common/config.hpp"
 #include "common/files.hpp"
+#include "common/removals.hpp"
 #include "common/text.hpp"
 #include "common/wall_files.hpp"
 #include "maint/quote_expiry.hpp"
@@ -68,6 +69,12 @@ MaintenanceTotals RunMaintenance(Console& console, const Clock& clock,
 
     RunState run(config, DateText(started), log, console);
     RunQuotePhase(run);
+    // Kept removals outlive the posts they took off the wall; after their days nothing
+    // can bring those posts back. One atomic replacement: a run redone drops the same.
+    const std::size_t dropped = DropOldRemovals(run.WallFile(kKeptRemovalsName), run.today);
+    if (dropped > 0) {
+        run.log.Write("# Kept Removals Dropped," + NumberText(static_cast<long>(dropped)));
+    }
     RunUserPhase(run);
     RebuildTopTwits(run.WallFile(kUserDatabaseName), run.WallFile(kTopTwitsName),
                     run.WallFile(kTopTwitsScratchName));

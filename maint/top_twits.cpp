@@ -33,8 +33,11 @@ void RebuildTopTwits(const std::string& users, const std::string& top_twits,
         RecordReader reader(file, file.CutCount());
         std::string_view bytes;
         while (reader.Next(bytes)) {
-            UserRecord user = UserRecord::Decode(bytes);
-            table.Offer(TrimRight(user.name), user.twit_count);
+            // Only a user who makes the list is read further than the twit count.
+            const int twits = StoredInt16(bytes, UserRecord::kTwitCountOffset);
+            if (!table.WouldList(twits)) continue;
+            table.Offer(TrimRight(bytes.substr(UserRecord::kNameOffset, UserRecord::kNameWidth)),
+                        twits);
         }
         file.Close();
     }

@@ -20,6 +20,8 @@ class TopTwitsTable {
     TopTwitsTable();
     // A user with fewer than one twit is not listed.
     void Offer(std::string_view name, int twits);
+    // Whether a user with so many twits would be listed now (Offer would take them).
+    bool WouldList(int twits) const { return twits >= 1 && rows_.back().twits < twits; }
     const std::array<TopTwitRecord, kTopTwitRows>& rows() const { return rows_; }
 
   private:

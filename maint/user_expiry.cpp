@@ -105,12 +105,8 @@ void PackUserDatabase(RunState& run, RecordFile& users, std::size_t count,
 // then copies every user not left out.
 void ScanUsers(RunState& run, const std::string& path, bool count_down) {
     RecordFile users(path, UserRecord::kSize);
-    users.Lock();
-    const std::size_t count = users.CutCount();
-    if (count == 0) {
-        DeleteFile(path);
-        return;
-    }
+    const std::size_t count = LockForPack(users);
+    if (count == 0) return;
     constexpr KeyField kName{UserRecord::kNameOffset, UserRecord::kNameWidth};
     std::optional<CountdownFile> countdown;  // read for the first twitted user
     CountdownJournal journal;

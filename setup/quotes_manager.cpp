@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/config.hpp"
@@ -123,6 +124,38 @@ std::string RemovalRefusal(const std::optional<ConfigRecord>& config, const Quot
     return {};
 }
 
+// The lines marked with X for removal from every wall, as the file held them, and the
+// board's configuration that says whose posts may be marked (read at the first X).
+class RemovalMarks {
+  public:
+    explicit RemovalMarks(std::string config_path) : config_path_(std::move(config_path)) {}
+
+    bool Holds(const std::string& bytes) const {
+        return std::find(lines_.begin(), lines_.end(), bytes) != lines_.end();
+    }
+    // Marks the post of the shown record, all its lines, or unmarks it when it is
+    // marked; returns the refusal when this board may not remove it.
+    std::string Toggle(RecordFile& wall, std::size_t number, std::size_t count,
+                       const QuoteRecord& shown, const std::string& stored) {
+        if (!config_) config_ = ReadConfig(config_path_);
+        const std::string refusal = RemovalRefusal(*config_, shown);
+        if (!refusal.empty()) return refusal;
+        const bool unmark = Holds(stored);
+        for (const std::string& line : PostOf(wall, number, count)) {
+            const auto at = std::find(lines_.begin(), lines_.end(), line);
+            if (unmark && at != lines_.end()) lines_.erase(at);
+            if (!unmark && at == lines_.end()) lines_.push_back(line);
+        }
+        return {};
+    }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    std::string config_path_;
+    std::optional<std::optional<ConfigRecord>> config_;
+    std::vector<std::string> lines_;
+};
+
 // Takes the lines marked for removal off every wall: kept and queued for the network
 // first, so a stop before the local marks leaves a removal that comes back to take
 // them; then marked deleted here. True when a line was marked.
@@ -176,11 +209,7 @@ void RunQuotesManager(ToolContext& tools) {
     QuoteRecord shown;
     std::size_t shown_number = 1;
     bool marked = false;
-    std::vector<std::string> removing;  // the lines marked for removal from every wall
-    std::optional<std::optional<ConfigRecord>> config;  // read at the first X
-    auto is_removing = [&](const std::string& bytes) {
-        return std::find(removing.begin(), removing.end(), bytes) != removing.end();
-    };
+    RemovalMarks removal(FilePath(tools.wall_directory, kWallConfigName));
     BrowseActions actions;
     actions.load = [&](std::size_t number) {
         stored = ReadQuote(wall, number);
@@ -188,22 +217,10 @@ void RunQuotesManager(ToolContext& tools) {
         shown_number = number;
     };
     actions.draw = [&](std::string_view notice) {
-        DrawQuote(console, shown, is_removing(stored), notice);
+        DrawQuote(console, shown, removal.Holds(stored), notice);
     };
     actions.act = [&](int key, std::size_t& current) -> std::string {
-        if (key == 'X') {
-            if (!config) config = ReadConfig(FilePath(tools.wall_directory, kWallConfigName));
-            const std::string refusal = RemovalRefusal(*config, shown);
-            if (!refusal.empty()) return refusal;
-            const bool unmark = is_removing(stored);
-            for (const std::string& line : PostOf(wall, shown_number, count)) {
-                const auto at = std::find(removing.begin(), removing.end(), line);
-                if (unmark && at != removing.end()) removing.erase(at);
-                if (!unmark && at == removing.end()) removing.push_back(line);
-            }
-            if (!unmark && !is_removing(stored)) removing.push_back(stored);
-            return {};
-        }
+        if (key == 'X') return removal.Toggle(wall, shown_number, count, shown, stored);
         QuoteRecord mark = shown;
         mark.posted_by = kDeletedMark;
         mark.posted_at = kDeletedMark;
@@ -220,6 +237,7 @@ void RunQuotesManager(ToolContext& tools) {
     };
     BrowseRecords(console, count, "DX", actions);
 
+    const std::vector<std::string>& removing = removal.lines();
     if (!removing.empty()) marked = RemoveEverywhere(tools, wall, removing) || marked;
     wall.Close();
     if (!marked && removing.empty()) return;

@@ -4,35 +4,29 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/records.hpp"
 #include "common/text.hpp"
+#include "tests/support/records.hpp"
+#include "tests/support/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace mx::ibbs::test {
 
-template <typename Record>
-std::string Bytes(const std::vector<Record>& records) {
-    std::string out;
-    for (const Record& r : records) out += r.Encode();
-    return out;
-}
-
-template <typename Record>
-std::vector<Record> Records(const std::string& bytes) {
-    std::vector<Record> out;
-    for (std::size_t at = 0; at + Record::kSize <= bytes.size(); at += Record::kSize) {
-        out.push_back(Record::Decode(std::string_view(bytes).substr(at, Record::kSize)));
-    }
-    return out;
-}
+using mx::test::Bytes;
+using mx::test::CrLfLines;
+using mx::test::Node;
+using mx::test::Outcome;
+using mx::test::Records;
 
 inline QuoteRecord Quote(const std::string& text, const std::string& by = "Jo Smith",
                          char twitted = 'N', const std::string& at = "Far Away BBS") {
@@ -57,68 +51,25 @@ inline UserRecord User(const std::string& name, char twit_flag = 'N') {
     return u;
 }
 
-inline NodeRecord Node(int zone, int net, int node, const std::string& name = "A Board") {
-    NodeRecord n;
-    n.zone = static_cast<std::int16_t>(zone);
-    n.net = static_cast<std::int16_t>(net);
-    n.node = static_cast<std::int16_t>(node);
-    n.bbs_name = name;
-    return n;
-}
-
 inline std::vector<std::string> Texts(const std::vector<QuoteRecord>& quotes) {
     std::vector<std::string> out;
     for (const QuoteRecord& q : quotes) out.push_back(TrimRight(q.text));
     return out;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs build/bin/mxl-ibbs in directory at the given local time, the clock standing
-// still ("yyyy-mm-dd hh:mm:ss"), stdin from /dev/null; with address_space, in no more
+// Runs the program (build/bin/mxl-ibbs unless named) in directory at the given local
+// time, the clock standing still ("yyyy-mm-dd hh:mm:ss"); with address_space, in no more
 // address space than that many bytes.
 inline Outcome RunIbbs(const std::string& directory, const std::vector<std::string>& arguments,
-                       const std::string& when = "1999-12-24 03:15:00", rlim_t address_space = 0) {
-    mx::test::TempDir capture;
-    const std::string out_path = capture / "out", err_path = capture / "err";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int in = ::open("/dev/null", O_RDONLY);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
-        ::unsetenv("FAKETIME");
-        if (address_space != 0) {
-            const rlimit limit{address_space, address_space};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
-        }
-        std::vector<std::string> words = {"faketime", "-f", when, MURALIX_BIN_DIR "/mxl-ibbs"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        ::execvp("faketime", argv.data());
-        ::_exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = capture.Read("out");
-    outcome.err = capture.Read("err");
-    return outcome;
+                       const std::string& when = "1999-12-24 03:15:00",
+                       std::uint64_t address_space = 0,
+                       const std::string& program = MURALIX_BIN_DIR "/mxl-ibbs") {
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    mx::test::ProgramRun run{directory, command, when};
+    run.address_space = address_space;
+    return mx::test::RunProgram(run);
 }
-
-// The lines of a CR LF text file; a line without its CR LF fails the test.
-std::vector<std::string> CrLfLines(const std::string& text);
 
 class Board {
   public:
@@ -169,5 +120,27 @@ class Board {
     mx::test::TempDir root;
     ConfigRecord config;
 };
+
+// A co-ordinator (1:234/1, "The Hub") and two boards (1:234/2 and 3, "Board Two" and
+// "Board Three"), each in its own tree, for tests that carry packets between them.
+class ThreeBoards : public ::testing::Test {
+  protected:
+    ThreeBoards();
+    // Every packet from wrote, carried as the mailers would (see Carry below).
+    std::vector<std::string> Carried(const Board& from) const;
+    void Run(const Board& board, const char* word,
+             const std::string& when = "1999-12-24 03:15:00") const;
+
+    Board hub{1, true};
+    Board two{2};
+    Board three{3};
+    std::map<int, const Board*> boards;
+};
+
+// Stands in for the mailers of a star: every packet in from's data directory moves to
+// the inbound directory it is for (the hub's for *.TBI, else the board its number names),
+// and the messages that announced them are taken as sent. Returns the names carried.
+std::vector<std::string> Carry(const Board& from, const Board& hub,
+                               const std::map<int, const Board*>& boards);
 
 }  // namespace mx::ibbs::test

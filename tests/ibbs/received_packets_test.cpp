@@ -126,7 +126,8 @@ TEST(ReceivedPackets, LinksAndNonFilesAreSkippedAndTheOtherPacketsMerged) {
         {false, "MXN00005.TBO", Kind::kDirectory}, {false, "MXL00005.TBO", Kind::kFifo},
         {false, "MXN00005.TBO", Kind::kFifo},      {true, "MXL00002.TBI", Kind::kLink},
         {true, "MXL00002.TBI", Kind::kFifo},       {false, "MXL00005.TBO", Kind::kHardLink},
-        {true, "MXL00002.TBI", Kind::kHardLink},
+        {true, "MXL00002.TBI", Kind::kHardLink},   {false, "MXR00005.TBO", Kind::kLink},
+        {true, "MXR00002.TBI", Kind::kLink},       {true, "MXR00002.TBI", Kind::kHardLink},
     };
     for (const Case& c : cases) {
         const std::string label = std::string(c.name) + " kind " +
@@ -135,9 +136,12 @@ TEST(ReceivedPackets, LinksAndNonFilesAreSkippedAndTheOtherPacketsMerged) {
         Board board(c.coordinator ? 1 : 5, c.coordinator);
         const std::vector<NodeRecord> nodes = {Node(1, 234, 1), Node(1, 234, 2), Node(1, 234, 3)};
         board.NodeList(nodes);
-        // What a link would bring in: quotes, names, a node list, all from elsewhere.
-        board.Write("logs", "elsewhere",
-                    Bytes(std::vector<QuoteRecord>{Quote("secret one"), Quote("secret two")}));
+        // What a link would bring in: quotes, names, a node list, removals a board may make
+        // (posted at its name in the node list), all from elsewhere.
+        board.Write(
+            "logs", "elsewhere",
+            Bytes(std::vector<QuoteRecord>{Quote("secret one", "Jo Smith", 'N', "A Board"),
+                                           Quote("secret two", "Jo Smith", 'N', "A Board")}));
         const std::string target = board.File("logs", "elsewhere");
         const std::string entry = board.File("inbound", c.name);
         switch (c.kind) {
@@ -179,13 +183,15 @@ TEST(ReceivedPackets, LinksAndNonFilesAreSkippedAndTheOtherPacketsMerged) {
         for (const std::string& text : Texts(board.Wall())) {
             EXPECT_EQ(text.find("secret"), std::string::npos) << label;
         }
+        EXPECT_FALSE(board.Exists("wall", "MURALIX.RMK")) << label << ": removals were taken";
         if (c.coordinator) {
             EXPECT_EQ(Texts(board.Wall()), std::vector<std::string>{"from board three"}) << label;
         } else if (std::string(c.name) != good) {
             EXPECT_EQ(board.Read("wall", "MURALIX.BUS"), "Pest\r\n") << label;
         }
         EXPECT_EQ(board.Read("logs", "elsewhere"),
-                  Bytes(std::vector<QuoteRecord>{Quote("secret one"), Quote("secret two")}));
+                  Bytes(std::vector<QuoteRecord>{Quote("secret one", "Jo Smith", 'N', "A Board"),
+                                                 Quote("secret two", "Jo Smith", 'N', "A Board")}));
     }
 }
 

@@ -11,44 +11,10 @@
 namespace mx::ibbs::test {
 namespace {
 
-class StarNetwork : public ::testing::Test {
+class StarNetwork : public ThreeBoards {
   protected:
-    StarNetwork() {
-        const std::vector<NodeRecord> members = {Node(1, 234, 1, "The Hub"),
-                                                 Node(1, 234, 2, "Board Two"),
-                                                 Node(1, 234, 3, "Board Three")};
-        hub.NodeList(members);
-        boards[1] = &hub;
-        boards[2] = &two;
-        boards[3] = &three;
-    }
-
-    // Moves each packet in from's data directory to the inbound directory of the board
-    // its name is for (the hub for *.TBI), and removes the messages (sent, killed).
-    // Returns the packets carried.
-    int Carry(const Board& from) {
-        int carried = 0;
-        for (const std::string& name : from.List("data")) {
-            int number = std::stoi(name.substr(3, 5));
-            const Board& to = name.ends_with(".TBI") ? hub : *boards.at(number);
-            std::filesystem::rename(from.File("data", name), to.File("inbound", name));
-            ++carried;
-        }
-        for (const std::string& name : from.List("netmail")) {
-            std::filesystem::remove(from.File("netmail", name));
-        }
-        return carried;
-    }
-
-    void Run(const Board& board, const char* word) {
-        Outcome run = board.Run({word});
-        ASSERT_EQ(run.status, 0) << word << ": " << run.out << run.err;
-    }
-
-    Board hub{1, true};
-    Board two{2};
-    Board three{3};
-    std::map<int, const Board*> boards;
+    // Carries from's packets; returns how many.
+    int Carry(const Board& from) { return static_cast<int>(Carried(from).size()); }
 };
 
 TEST_F(StarNetwork, AQuoteReachesTheOtherBoardAndComesBackAsADuplicate) {

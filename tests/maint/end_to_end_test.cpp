@@ -1,8 +1,6 @@
 // mx-maint itself, run under faketime in a temporary wall directory.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "common/text.hpp"
 #include "common/text_log.hpp"
 #include "tests/maint/wall.hpp"
+#include "tests/support/run_program.hpp"
 
 namespace mx::maint {
 namespace {
@@ -21,59 +20,21 @@ using test::User;
 using test::Wall;
 using Entries = std::vector<TwitCountdownRecord>;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using mx::test::CrLfLines;
+using mx::test::Outcome;
 
 // Runs the utility in directory at the given local time ("yyyy-mm-dd hh:mm:ss").
 // With stdout_closed the program starts with no standard output at all.
 Outcome RunMaint(const std::string& directory, const std::string& when,
                  const char* argument = nullptr, bool stdout_closed = false) {
-    mx::test::TempDir capture;
-    const std::string out_path = capture / "out", err_path = capture / "err";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (stdout_closed) ::close(1);
-        ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
-        const char* program = MURALIX_BIN_DIR "/mx-maint";
-        // faketime itself needs a standard output; the closed-output run goes without.
-        if (stdout_closed) ::execl(program, program, argument, nullptr);
-        ::execlp("faketime", "faketime", "-f", when.c_str(), program, argument, nullptr);
-        ::_exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = capture.Read("out");
-    outcome.err = capture.Read("err");
-    return outcome;
-}
-
-// The log's lines; every line must end in CR LF.
-std::vector<std::string> LogLines(const std::string& log) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < log.size()) {
-        std::size_t end = log.find("\r\n", start);
-        EXPECT_NE(end, std::string::npos) << "a log line without CR LF";
-        if (end == std::string::npos) break;
-        lines.push_back(log.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
+    std::vector<std::string> command = {MURALIX_BIN_DIR "/mx-maint"};
+    if (argument != nullptr) command.push_back(argument);
+    return mx::test::RunProgram({directory, command, when, stdout_closed});
 }
 
 // The log lines after the start line and before the completion line of the last run.
 std::vector<std::string> LastRunBody(const Wall& wall) {
-    std::vector<std::string> lines = LogLines(wall.dir.Read("MURALIX.LOG"));
+    std::vector<std::string> lines = CrLfLines(wall.dir.Read("MURALIX.LOG"));
     auto start = std::find(lines.rbegin(), lines.rend(), std::string(kLogSeparator));
     if (start == lines.rend() || std::distance(lines.rbegin(), start) < 2) return {};
     std::vector<std::string> body(start.base() + 1, lines.end() - 1);
@@ -357,7 +318,7 @@ TEST(MaintEndToEnd, ClosedStandardOutputKeepsTheScreenOutOfTheLog) {
     Outcome run = RunMaint(wall.dir.path(), "", nullptr, true);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    std::vector<std::string> lines = LogLines(wall.dir.Read("MURALIX.LOG"));
+    std::vector<std::string> lines = CrLfLines(wall.dir.Read("MURALIX.LOG"));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1].rfind("# MURALIX Maintainance Started on ", 0), 0u) << lines[1];
     lines.erase(lines.begin() + 1);

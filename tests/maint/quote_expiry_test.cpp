@@ -57,6 +57,39 @@ TEST(MarkExpiredQuotes, MarksInPlaceAndLeavesTheRestByteForByte) {
     EXPECT_EQ(marked.Encode(), original.Encode()) << "only the two name fields change";
 }
 
+// The pack begins at the first expiring quote; when that lies beyond the first mapped
+// window, the quotes before it are copied too, less the ones marked before.
+TEST(RunQuotePhase, APackBegunLateStillCopiesEveryQuoteBeforeIt) {
+    const std::size_t per_window = kRecordWindowBytes / QuoteRecord::kSize;
+    const std::size_t count = per_window + 20;
+    const std::size_t marked = 7, expiring = per_window + 5;
+    std::vector<QuoteRecord> quotes;
+    for (std::size_t n = 1; n <= count; ++n) {
+        quotes.push_back(Quote(std::to_string(n), n == expiring ? "01-15-1998" : "01-20-1998",
+                               n == marked ? "<DELETED>" : "Jo Smith"));
+    }
+    test::Wall wall;
+    wall.Quotes(quotes);
+    std::string screen;
+    Console console(screen, ConsoleOptions{});
+    TextLog log(wall.Path("MURALIX.LOG"));
+    RunState run(ConfigRecord::Decode(wall.dir.Read("MURALIX.CFG")), "02-15-1998", log, console);
+    RunQuotePhase(run);
+    EXPECT_EQ(run.totals.quotes_deleted, 1);
+
+    std::string expected;
+    for (std::size_t n = 1; n <= count; ++n) {
+        if (n != marked && n != expiring) expected += quotes[n - 1].Encode();
+    }
+    const std::string after = wall.dir.Read("MURALIX.DAT");
+    EXPECT_EQ(after.size(), expected.size());
+    EXPECT_TRUE(after == expected) << "the packed quotes differ";
+    EXPECT_NE(wall.dir.Read("MURALIX.LOG")
+                  .find("# Quotes Database Packed, 1 Quotes Deleted\r\n"
+                        "# Quotes Database Packed Successfully\r\n"),
+              std::string::npos);
+}
+
 // Nothing is marked in place before the pack: a pack that cannot start leaves each
 // database byte for byte as it was.
 TEST(NightlyPhases, APackThatFailsLeavesTheDatabaseAsItWas) {

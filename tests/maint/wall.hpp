@@ -22,20 +22,9 @@ inline QuoteRecord Quote(const std::string& text, const std::string& posted_on,
     return q;
 }
 
-inline UserRecord User(const std::string& name, const std::string& last_date, char twit_flag = 'N',
-                       int twits = 0) {
-    UserRecord u;
-    u.name = name;
-    u.twit_count = static_cast<std::int16_t>(twits);
-    u.first_date = "01-01-1998";
-    u.last_date = last_date;
-    u.last_time = "21:07";
-    u.twit_flag = twit_flag;
-    return u;
-}
-
 using mx::test::Bytes;
 using mx::test::Records;
+using mx::test::User;
 
 // A wall directory whose configuration puts data files and the log in itself.
 class Wall {

@@ -12,6 +12,7 @@
 #include "common/files.hpp"
 #include "common/text.hpp"
 #include "tests/network/star.hpp"
+#include "tests/support/terminal_program.hpp"
 
 namespace mx::test {
 namespace {
@@ -335,6 +336,91 @@ TEST(StarNetwork, TheLockoutAndTheNodeListReachEveryBoard) {
     EXPECT_NE(seen.find("The Sysop has denied you Access to this Grafitti Wall."),
               std::string::npos);
     EXPECT_EQ(FindUser(c.Users(), "Banned Caller"), nullptr);
+}
+
+// The sysop of the board takes posts off every wall with the quotes manager, run on a
+// pseudo-terminal as on the console: each step's keys, then the text they bring up.
+void RemoveEverywhere(StarNetwork& net, Board& board,
+                      const std::vector<std::pair<std::string, std::string>>& steps) {
+    const auto started = std::chrono::steady_clock::now();
+    TerminalProgram utility(MURALIX_BIN_DIR "/mx-utils", board.Dir("wall"));
+    ASSERT_TRUE(utility.WaitFor("View/Delete MURALIX Quotes file"));
+    utility.Type("V");
+    ASSERT_TRUE(utility.WaitFor("[X]=Remove from Every Wall"));
+    for (const auto& [keys, shows] : steps) {
+        utility.Type(keys);
+        ASSERT_TRUE(utility.WaitFor(shows)) << keys;
+    }
+    utility.Type("Q");
+    ASSERT_TRUE(utility.WaitFor("Press Any Key to Exit"));
+    EXPECT_NE(utility.screen().Dump().find("3 Lines Queued for Removal from Every Wall"),
+              std::string::npos)
+        << utility.screen().Dump();
+    utility.Type(" ");
+    ASSERT_TRUE(utility.WaitFor("View/Delete MURALIX Quotes file"));
+    utility.Type("Q");
+    EXPECT_EQ(utility.Finish(), 0);
+    net.timeline().Step(board.name(), "the sysop removes posts from every wall (mx-utils)",
+                        std::chrono::steady_clock::now() - started);
+}
+
+bool OnWall(const Board& board, const std::string& text) {
+    const std::vector<std::string> texts = Texts(board.Wall());
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(StarNetwork, ASysopsRemovalTakesThePostOffEveryWallAndItDoesNotComeBack) {
+    StarNetwork net;
+    Board &hub = net.hub(), &a = net.board("A"), &b = net.board("B"), &c = net.board("C");
+
+    net.timeline().Note("Round 1: a two-line spam post on A and a line on B reach every wall");
+    a.Door("Spam Bot", PostKeys({"Buy cheap pills", "at our shop"}), "Spam Bot posts on A");
+    b.Door("Bob Caller", PostKeys({"Bravo stays"}, true), "Bob Caller posts on B");
+    net.Round();
+    for (Board* board : net.all()) {
+        EXPECT_TRUE(OnWall(*board, "Buy cheap pills") && OnWall(*board, "at our shop") &&
+                    OnWall(*board, "Bravo stays"))
+            << board->name();
+    }
+
+    net.timeline().Note("Round 2: C's mailer is down; Spam Bot posts again on A");
+    a.Door("Spam Bot", PostKeys({"Pills again"}), "Spam Bot posts on A");
+    net.Round({"C"});
+    EXPECT_TRUE(OnWall(b, "Pills again"));
+    EXPECT_FALSE(OnWall(c, "Pills again")) << "its packet waits for C's mailer";
+
+    net.timeline().Note("A's sysop marks both spam posts with X in the quotes manager");
+    // A's wall: the post's line 2 and line 1, Bravo's line, the second post.
+    ASSERT_EQ(Texts(a.Wall()), (std::vector<std::string>{"at our shop", "Buy cheap pills",
+                                                         "Bravo stays", "Pills again"}));
+    RemoveEverywhere(net, a,
+                     {{"X", "Marked for Removal from Every Wall"},
+                      {"]", "> Buy cheap pills <"},
+                      {"]]", "> Pills again <"},
+                      {"X", "Marked for Removal from Every Wall"}});
+    EXPECT_EQ(Texts(a.Wall()), (std::vector<std::string>{"Bravo stays"}));
+
+    net.timeline().Note("Round 3: C still down; the removal reaches the hub and B");
+    const std::vector<Delivery> round3 = net.Round({"C"});
+    EXPECT_TRUE(std::any_of(round3.begin(), round3.end(),
+                            [](const Delivery& d) { return d.name == "MXR00002.TBI"; }));
+    for (Board* board : {&hub, &a, &b}) {
+        EXPECT_EQ(Texts(board->Wall()), (std::vector<std::string>{"Bravo stays"})) << board->name();
+    }
+    EXPECT_TRUE(HasLineEnding(hub.IbbsLog(), " MXL Removed 3 Records from MURALIX.DAT"));
+    EXPECT_TRUE(HasLineEnding(b.IbbsLog(), " MXL Removed 3 Records from MURALIX.DAT"));
+
+    net.timeline().Note("Round 4: C's mailer catches up: the removal and the late post arrive");
+    net.Round();
+    EXPECT_EQ(Texts(c.Wall()), (std::vector<std::string>{"Bravo stays"}));
+    net.timeline().Note("Round 5: nothing new; nothing travels, and the posts are on no wall");
+    EXPECT_TRUE(net.Round().empty());
+    for (Board* board : net.all()) {
+        EXPECT_EQ(Texts(board->Wall()), (std::vector<std::string>{"Bravo stays"})) << board->name();
+        EXPECT_TRUE(board->List("inbound").empty()) << board->name();
+    }
+    EXPECT_TRUE(HasLineEnding(c.IbbsLog(), " MXL Removed 2 Records from MURALIX.DAT"));
+    EXPECT_TRUE(HasLineEnding(c.IbbsLog(), " MXL Skipped 1 Removed Records"));
 }
 
 }  // namespace

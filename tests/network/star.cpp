@@ -21,6 +21,8 @@
 #include "common/config.hpp"
 #include "common/files.hpp"
 #include "common/text.hpp"
+#include "tests/support/board_config.hpp"
+#include "tests/support/records.hpp"
 
 namespace mx::test {
 
@@ -44,15 +46,6 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-template <typename Record>
-std::vector<Record> Records(const std::string& bytes) {
-    std::vector<Record> out;
-    for (std::size_t at = 0; at + Record::kSize <= bytes.size(); at += Record::kSize) {
-        out.push_back(Record::Decode(std::string_view(bytes).substr(at, Record::kSize)));
-    }
-    return out;
 }
 
 std::vector<std::string> CrLfLines(const std::string& text) {
@@ -242,20 +235,10 @@ Board::Board(StarNetwork& network, const std::string& root, const BoardSetup& sp
     for (const auto& entry : fs::directory_iterator(std::string(MURALIX_SOURCE_DIR) + "/screens")) {
         fs::copy_file(entry.path(), Dir("wall") + "/" + entry.path().filename().string());
     }
-    config = ConfigRecord::Defaults();
-    config.own_address = Address();
+    config = BoardConfig(root_, 1, 234, spec.node);
     config.route_address = "1:234/1";
-    config.wall_path = Dir("wall");
-    config.ibbs_path = Dir("ibbs");
-    config.data_path = Dir("data");
-    config.netmail_path = Dir("netmail");
-    config.inbound_path = Dir("inbound");
-    config.logs_path = Dir("logs");
     config.attach_flag = ConfigRecord::kOff;
     config.coordinator_flag = spec.coordinator ? ConfigRecord::kOn : ConfigRecord::kOff;
-    config.own_zone = 1;
-    config.own_net = 234;
-    config.own_node = static_cast<std::int16_t>(spec.node);
     config.sysop_name = "Sysop of " + spec.bbs_name;
     config.bbs_name = spec.bbs_name;
     config.auto_twit_flag = spec.auto_twit ? ConfigRecord::kOn : ConfigRecord::kOff;

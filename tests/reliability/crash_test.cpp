@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "common/records.hpp"
+#include "common/removals.hpp"
 #include "tests/reliability/tree.hpp"
 #include "tests/support/records.hpp"
 
@@ -104,8 +105,98 @@ int PendingAttachments(const Board& b, const std::string& packet) {
     return n;
 }
 
+// "netmail/1.msg", a message that attaches the packet and has not been sent yet.
+void AttachWaiting(const Board& b, const std::string& packet) {
+    NetmailHeader h;
+    h.subject = b.Path(packet);
+    h.attributes = NetmailHeader::kPrivate | NetmailHeader::kFileAttached |
+                   NetmailHeader::kKillSent | NetmailHeader::kLocal;
+    b.Write("netmail/1.msg", h.Encode());
+}
+
 const std::vector<std::string> kHubPackets = {"data/MXL00002.TBO", "data/MXL00003.TBO",
                                               "data/MXL00004.TBO"};
+
+// Removal of posts from every wall: sent, taken in, applied and kept by each job.
+void AddRemovalOperations(std::vector<Operation>& ops) {
+    const QuoteRecord spam = Quote("Spam line", "Spam Bot");
+    const QuoteRecord spam_two = Quote("More spam", "Spam Bot");
+    ops.push_back(
+        {"RemovalOutbound",
+         {},
+         [=](const Board& b) {
+             b.Write("wall/MURALIX.RMQ", Bytes(Quotes{spam, spam_two}));
+             b.Write("wall/MURALIX.EXP", Bytes(Quotes{Quote("Out 1")}));
+         },
+         "ibbs",
+         Ibbs("-IBBSOUT"),
+         {"data/MXR00002.TBI", "data/MXL00002.TBI", "wall/MURALIX.RMQ", "wall/MXR-IBBS.RMQ",
+          "ibbs/MXR-IBBS.TMP", "ibbs/MXR-IBBS.JNL"},
+         [](const Board& b) { EXPECT_GE(PendingAttachments(b, "data/MXR00002.TBI"), 1); }});
+    ops.push_back(
+        {"RemovalInbound",
+         {},
+         [=](const Board& b) {
+             b.Write("wall/MURALIX.DAT",
+                     Bytes(Quotes{Quote("Kept line"), spam, Quote("Other"), spam}));
+             b.Write("inbound/MXR00002.TBO", spam.Encode());
+             b.Write("inbound/MXL00002.TBO", Bytes(Quotes{Quote("New line"), spam_two, spam}));
+             b.Write("wall/MURALIX.RMK", KeptRemoval{spam_two.Encode(), "02-01-1998"}.Encode());
+         },
+         "ibbs",
+         Ibbs("-IBBSIN"),
+         {"wall/MURALIX.DAT", "wall/MURALIX.RMK", "inbound/MXR00002.TBO", "inbound/MXL00002.TBO"}});
+    ops.push_back({"CoordinatorRemovalInbound",
+                   {.own_node = 1, .coordinator = true},
+                   [=](const Board& b) {
+                       b.Write("ibbs/MXL-NODE.DAT", Bytes(std::vector<NodeRecord>{
+                                                        Node(1, 1, 1), Node(1, 1, 2, "Jo's Board"),
+                                                        Node(1, 1, 3, "Spam Board")}));
+                       QuoteRecord own = spam, foreign = spam_two;
+                       own.posted_at = "Spam Board";
+                       foreign.posted_at = "Jo's Board";
+                       b.Write("wall/MURALIX.DAT", Bytes(Quotes{own, Quote("Stays"), foreign}));
+                       b.Write("inbound/MXR00003.TBI", Bytes(Quotes{own, foreign}));
+                       b.Write("inbound/MXL00003.TBI", Bytes(Quotes{own, Quote("Arrives")}));
+                   },
+                   "ibbs",
+                   Ibbs("-IBBSIN"),
+                   {"wall/MURALIX.DAT", "wall/MURALIX.EXP", "wall/MURALIX.RMK", "wall/MURALIX.RMQ",
+                    "inbound/MXR00003.TBI", "inbound/MXL00003.TBI"}});
+    ops.push_back(
+        {"CoordinatorRemovalOutbound",
+         {.own_node = 1, .coordinator = true},
+         [=](const Board& b) {
+             b.Write("ibbs/MXL-NODE.DAT",
+                     Bytes(std::vector<NodeRecord>{Node(1, 1, 2), Node(1, 1, 1), Node(1, 1, 3)}));
+             b.Write("wall/MURALIX.RMQ", Bytes(Quotes{spam, spam_two}));
+             b.Write("wall/MURALIX.EXP", Bytes(Quotes{Quote("Hub 1")}));
+             // Node 3's removals still wait for the mailer: they grow once.
+             b.Write("data/MXR00003.TBO", Quote("Waiting").Encode());
+             AttachWaiting(b, "data/MXR00003.TBO");
+         },
+         "ibbs",
+         Ibbs("-IBBSOUT"),
+         {"data/MXR00002.TBO", "data/MXR00003.TBO", "data/MXL00002.TBO", "data/MXL00003.TBO",
+          "wall/MURALIX.RMQ", "wall/MXR-IBBS.RMQ", "ibbs/MXR-IBBS.TMP", "ibbs/MXR-IBBS.JNL",
+          "wall/MURALIX.EXP"},
+         [](const Board& b) {
+             for (const char* packet : {"data/MXR00002.TBO", "data/MXR00003.TBO"}) {
+                 EXPECT_GE(PendingAttachments(b, packet), 1) << packet;
+             }
+         }});
+    ops.push_back({"KeptRemovalsExpiry",
+                   {},
+                   [=](const Board& b) {
+                       WallWithPosts(b);
+                       b.Write("wall/MURALIX.RMK",
+                               KeptRemoval{spam.Encode(), "12-01-1997"}.Encode() +
+                                   KeptRemoval{spam_two.Encode(), "02-01-1998"}.Encode() + "torn");
+                   },
+                   "wall",
+                   Maint(),
+                   {"wall/MURALIX.RMK", "wall/MURALIX.DAT"}});
+}
 
 std::vector<Operation> Operations() {
     std::vector<Operation> ops;
@@ -189,11 +280,7 @@ std::vector<Operation> Operations() {
              // Node 3's packet still waits for the mailer: it grows, and must not grow
              // by the same quotes twice.
              b.Write("data/MXL00003.TBO", Bytes(Quotes{Quote("Waiting 1"), Quote("Waiting 2")}));
-             NetmailHeader h;
-             h.subject = b.Path("data/MXL00003.TBO");
-             h.attributes = NetmailHeader::kPrivate | NetmailHeader::kFileAttached |
-                            NetmailHeader::kKillSent | NetmailHeader::kLocal;
-             b.Write("netmail/1.msg", h.Encode());
+             AttachWaiting(b, "data/MXL00003.TBO");
          },
          "ibbs",
          Ibbs("-IBBSOUT"),
@@ -254,6 +341,7 @@ std::vector<Operation> Operations() {
          "ibbs",
          Ibbs("-IBBSIN"),
          {"ibbs/MXL-NODE.DAT", "inbound/MXN00002.TBO"}});
+    AddRemovalOperations(ops);
     return ops;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/text.hpp"
+#include "tests/support/board_config.hpp"
 
 namespace mx::test {
 
@@ -26,21 +27,12 @@ Board::Board(BoardOptions options) {
     for (const char* d : {"wall", "ibbs", "data", "netmail", "inbound"}) {
         std::filesystem::create_directory(root / d);
     }
-    config = ConfigRecord::Defaults();
-    config.own_address = "1:1/" + std::to_string(options.own_node);
+    config = BoardConfig(root.path(), 1, 1, options.own_node);
     config.route_address = "1:1/1";
-    config.wall_path = Dir("wall");
-    config.ibbs_path = Dir("ibbs");
-    config.data_path = Dir("data");
-    config.netmail_path = Dir("netmail");
-    config.inbound_path = Dir("inbound");
     config.logs_path = Dir("wall");
     config.bbs_name = "Crash Test BBS";
     config.coordinator_flag = options.coordinator ? ConfigRecord::kOn : ConfigRecord::kOff;
     config.lockout_days = static_cast<std::int16_t>(options.lockout_days);
-    config.own_zone = 1;
-    config.own_net = 1;
-    config.own_node = static_cast<std::int16_t>(options.own_node);
     Write("wall/MURALIX.CFG", config.Encode());
     Write("ibbs/MXL-IBBS.CFG", config.Encode());
 }
@@ -148,26 +140,6 @@ QuoteRecord Quote(const std::string& text, const std::string& by, const std::str
     q.author_twitted = twitted;
     q.continuation = 'N';
     return q;
-}
-
-UserRecord User(const std::string& name, const std::string& last_date, char twit_flag, int twits) {
-    UserRecord u;
-    u.name = name;
-    u.twit_count = static_cast<std::int16_t>(twits);
-    u.first_date = "01-01-1998";
-    u.last_date = last_date;
-    u.last_time = "21:07";
-    u.twit_flag = twit_flag;
-    return u;
-}
-
-NodeRecord Node(int zone, int net, int node, const std::string& name) {
-    NodeRecord n;
-    n.zone = static_cast<std::int16_t>(zone);
-    n.net = static_cast<std::int16_t>(net);
-    n.node = static_cast<std::int16_t>(node);
-    n.bbs_name = name;
-    return n;
 }
 
 }  // namespace mx::test

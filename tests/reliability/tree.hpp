@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/records.hpp"
+#include "tests/support/records.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace mx::test {
@@ -69,8 +70,5 @@ std::vector<std::string> QuoteTexts(const std::string& bytes);
 
 QuoteRecord Quote(const std::string& text, const std::string& by = "Jo Smith",
                   const std::string& on = "01-20-1998", char twitted = 'N');
-UserRecord User(const std::string& name, const std::string& last_date = "01-20-1998",
-                char twit_flag = 'N', int twits = 0);
-NodeRecord Node(int zone, int net, int node, const std::string& name = "A Board");
 
 }  // namespace mx::test

@@ -14,6 +14,7 @@
 
 #include "common/records.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/terminal_program.hpp"
 #include "tests/support/vt_screen.hpp"
 
 namespace mx::setup {
@@ -21,104 +22,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One run of build/bin/mx-utils on an 80 by 25 pseudo-terminal, started in a directory.
-class Utility {
+// One run of build/bin/mx-utils on an 80 by 25 pseudo-terminal, started in a directory;
+// with a date ("yyyy-mm-dd hh:mm:ss") the run goes under faketime.
+class Utility : public test::TerminalProgram {
   public:
-    // With a date ("yyyy-mm-dd hh:mm:ss") the run goes under faketime.
-    explicit Utility(const std::string& directory, const char* when = nullptr) {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ == 0) {
-            if (::chdir(directory.c_str()) != 0) ::_exit(126);
-            ::setenv("TERM", "xterm", 1);
-            ::setenv("LANG", "C", 1);
-            ::unsetenv("LC_ALL");
-            ::unsetenv("LC_CTYPE");
-            ::unsetenv("NO_COLOR");
-            ::setenv("FAKETIME_DONT_FAKE_MONOTONIC", "1", 1);
-            const char* program = MURALIX_BIN_DIR "/mx-utils";
-            if (when != nullptr) {
-                ::execlp("faketime", "faketime", "-f", when, program, nullptr);
-            } else {
-                ::execl(program, program, nullptr);
-            }
-            ::_exit(127);
-        }
-    }
-    ~Utility() {
-        if (pid_ > 0 && status_ < 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) ::close(master_);
-    }
-
-    // Reads the screen until text shows on it and the utility waits for a key (the
-    // terminal in raw mode), or a few seconds pass.
-    bool WaitFor(std::string_view text) {
-        auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Pump(20ms);
-            if (screen_.Dump().find(text) != std::string::npos && KeysAreRaw()) return true;
-        }
-        ADD_FAILURE() << "never showed \"" << text << "\":\n" << screen_.Dump();
-        return false;
-    }
-
-    void Type(std::string_view keys) {
-        ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-
-    // Waits for the utility to end; its exit status, or 128 plus the signal.
-    int Finish() {
-        auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Pump(20ms);
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                Pump(0ms);
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return status_;
-            }
-        }
-        ADD_FAILURE() << "mx-utils did not end:\n" << screen_.Dump();
-        return -1;
-    }
-
-    // The pseudo-terminal's mode is shared by both ends: raw while the utility reads.
-    bool KeysAreRaw() const {
-        termios mode{};
-        return ::tcgetattr(master_, &mode) == 0 && (mode.c_lflag & (ICANON | ECHO)) == 0;
-    }
-    bool KeysAreCooked() const {
-        termios mode{};
-        return ::tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) != 0 &&
-               (mode.c_lflag & ECHO) != 0;
-    }
-
-    const test::VtScreen& screen() const { return screen_; }
-    const std::string& bytes() const { return bytes_; }
-
-  private:
-    void Pump(std::chrono::milliseconds wait) {
-        pollfd p{master_, POLLIN, 0};
-        while (::poll(&p, 1, static_cast<int>(wait.count())) > 0) {
-            char buffer[4096];
-            ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n <= 0) return;
-            bytes_.append(buffer, static_cast<std::size_t>(n));
-            screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-            wait = 0ms;
-        }
-    }
-
-    pid_t pid_ = -1;
-    int master_ = -1;
-    int status_ = -1;
-    test::VtScreen screen_;
-    std::string bytes_;
+    explicit Utility(const std::string& directory, const char* when = nullptr)
+        : TerminalProgram(MURALIX_BIN_DIR "/mx-utils", directory, when) {}
 };
 
 std::string Field(std::string_view text, std::size_t width) {

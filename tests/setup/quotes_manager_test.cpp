@@ -268,5 +268,37 @@ TEST_F(QuotesRemoval, AQuoteMarkedDeletedIsNotRemovedEverywhere) {
     EXPECT_EQ(screen().Row(9), "");
 }
 
+TEST_F(QuotesRemoval, APostEndsAtAnotherAuthorAndAtThreeLines) {
+    Board("Test BBS", false);
+    auto line = [](const char* text, const char* by, char continuation) {
+        QuoteRecord q = Quote(text, 11, by);
+        q.continuation = continuation;
+        return q;
+    };
+    const struct {
+        std::vector<QuoteRecord> wall;
+        std::string keys;
+        std::vector<std::string> queued;
+    } cases[] = {
+        // A continuation line of another author before the post is not part of it.
+        {{line("bob's", "Bob", 'Y'), line("ann 2", "Ann", 'Y'), line("ann 1", "Ann", 'N')},
+         "]]x",
+         {"ann 2", "ann 1"}},
+        // Nor is a fourth line, though its flag says it continues.
+        {{line("4", "Ann", 'Y'), line("3", "Ann", 'Y'), line("2", "Ann", 'Y'),
+          line("1", "Ann", 'N')},
+         "]x",
+         {"3", "2", "1"}},
+        // A continuation line without its first line is a post of its own.
+        {{line("alone", "Ann", 'Y'), line("next", "Bob", 'N')}, "x", {"alone"}},
+    };
+    for (const auto& c : cases) {
+        std::remove((dir_ / "MURALIX.RMQ").c_str());
+        Quotes(c.wall);
+        EXPECT_TRUE(Manage(c.keys + "q "));
+        EXPECT_EQ(Queued(), c.queued) << c.keys;
+    }
+}
+
 }  // namespace
 }  // namespace mx::setup

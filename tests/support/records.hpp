@@ -1,9 +1,12 @@
-// Whole files of records for fixtures: records to bytes and back.
+// Whole files of records for fixtures: records to bytes and back, and the node-list
+// entries and users the fixtures are made of.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/records.hpp"
 
 namespace mx::test {
 
@@ -22,6 +25,28 @@ std::vector<Record> Records(std::string_view bytes) {
         out.push_back(Record::Decode(bytes.substr(at, Record::kSize)));
     }
     return out;
+}
+
+inline NodeRecord Node(int zone, int net, int node, const std::string& name = "A Board") {
+    NodeRecord n;
+    n.zone = static_cast<std::int16_t>(zone);
+    n.net = static_cast<std::int16_t>(net);
+    n.node = static_cast<std::int16_t>(node);
+    n.bbs_name = name;
+    return n;
+}
+
+// A caller first seen on 01-01-1998, last at 21:07 on last_date.
+inline UserRecord User(const std::string& name, const std::string& last_date = "01-20-1998",
+                       char twit_flag = 'N', int twits = 0) {
+    UserRecord u;
+    u.name = name;
+    u.twit_count = static_cast<std::int16_t>(twits);
+    u.first_date = "01-01-1998";
+    u.last_date = last_date;
+    u.last_time = "21:07";
+    u.twit_flag = twit_flag;
+    return u;
 }
 
 }  // namespace mx::test

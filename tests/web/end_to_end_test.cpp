@@ -1,63 +1,31 @@
 // mx-web itself, run in a temporary wall directory: its command line, its one line on
 // success or failure, and a run that fails half way leaving the served files alone.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/run_program.hpp"
 #include "tests/web/web_wall.hpp"
 
 namespace mx::web {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using mx::test::Outcome;
 
 // Runs program in directory; file_limit, when not 0, caps the size of every file the
-// run writes (RLIMIT_FSIZE), so a write fails part way through a page.
+// run writes, so a write fails part way through a page.
 Outcome RunProgram(const std::string& program, const std::string& directory,
-                   const std::vector<std::string>& args, rlim_t file_limit = 0) {
-    mx::test::TempDir capture;
-    const std::string out_path = capture / "out", err_path = capture / "err";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (file_limit != 0) {
-            ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
-            const rlimit limit{file_limit, file_limit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Outcome outcome;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = capture.Read("out");
-    outcome.err = capture.Read("err");
-    return outcome;
+                   const std::vector<std::string>& args, std::uint64_t file_limit = 0) {
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), args.begin(), args.end());
+    return mx::test::RunProgram({directory, command, "", false, file_limit});
 }
 
 Outcome RunWeb(const std::string& directory, const std::vector<std::string>& args,
-               rlim_t file_limit = 0) {
+               std::uint64_t file_limit = 0) {
     return RunProgram(MURALIX_BIN_DIR "/mx-web", directory, args, file_limit);
 }
 
