@@ -5,32 +5,9 @@
 
 namespace mx {
 
-namespace {
-
-std::uint64_t Load64(const unsigned char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// a..z become A..Z in all eight bytes at once; every other byte stays.
-std::uint64_t UpperWord(std::uint64_t w) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    std::uint64_t low7 = w & ~kHigh;
-    std::uint64_t at_least_a = low7 + kOnes * (0x80 - 'a');
-    std::uint64_t above_z = low7 + kOnes * (0x80 - 'z' - 1);
-    std::uint64_t lower = at_least_a & ~above_z & ~w & kHigh;
-    return w ^ (lower >> 2);
-}
-
-std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v * 0x9E3779B97F4A7C15ULL;
-    h = (h << 31) | (h >> 33);
-    return h * 0xC2B2AE3D27D4EB4FULL;
-}
-
-}  // namespace
+using text_words::Load64;
+using text_words::Mix;
+using text_words::UpperWord;
 
 namespace {
 

@@ -46,7 +46,10 @@ void MergeWallPacket(RunContext& run, const std::string& path, const RemovalSet&
         run, *packet,
         {JobStep::kAutoTwit, JobStep::kWallMerge,
          [&]() -> WallMerge& {
-             if (!wall) wall.emplace(run.WallFile(kQuoteDatabaseName));
+             if (!wall) {
+                 wall.emplace(run.WallFile(kQuoteDatabaseName), std::string(),
+                              WallReading::kStreamed);
+             }
              return *wall;
          },
          [&](const WallReceipt& r) { run.screen.Progress(kDupesCount, NumberText(r.duplicates)); },
@@ -133,12 +136,18 @@ std::optional<ReceivedPacket> TakeReceivedPacket(RunContext& run, const std::str
     return std::nullopt;
 }
 
+namespace {
+// A wall packet is merged in pieces of about this size: one pass of the wall per piece,
+// and the memory of one piece however long the packet is.
+constexpr std::size_t kWallPieceBytes = std::size_t{8} << 20;
+}  // namespace
+
 void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
                        const std::function<void(std::string_view records)>& take,
-                       const std::function<void()>& written) {
+                       const std::function<void()>& written, std::size_t piece_bytes) {
     std::string records;
     for (;;) {
-        while (packet.NextRecords(records)) take(records);
+        while (packet.NextRecords(records, piece_bytes)) take(records);
         // On the files before the packet goes: stopped after, nothing is lost.
         written();
         switch (packet.RemoveIfUnchanged()) {
@@ -161,6 +170,7 @@ WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const Rec
     WallReceipt receipt;
     WallMerge* wall = nullptr;
     auto take = [&](std::string_view records) {
+        bool prepared = false;
         for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
             std::string_view bytes = records.substr(at, QuoteRecord::kSize);
             if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
@@ -176,6 +186,10 @@ WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const Rec
                 wall = &steps.open_wall();
                 wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
             }
+            if (!prepared) {
+                wall->Prepare(records.substr(at));
+                prepared = true;
+            }
             receipt.wall_before = wall->count();
             if (wall->Add(bytes)) {
                 ++receipt.added;
@@ -185,9 +199,12 @@ WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const Rec
             steps.progress(receipt);
         }
     };
-    ReadSettledPacket(run, packet, take, [&] {
-        if (wall != nullptr) wall->Flush();
-    });
+    ReadSettledPacket(
+        run, packet, take,
+        [&] {
+            if (wall != nullptr) wall->Flush();
+        },
+        kWallPieceBytes);
     return receipt;
 }
 

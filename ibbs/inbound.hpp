@@ -2,6 +2,7 @@
 // packet into the wall, appends received lockout names to the lockout list.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,10 +36,11 @@ std::optional<ReceivedPacket> TakeReceivedPacket(RunContext& run, const std::str
 // Hands the whole records of a settled packet to take, a piece at a time, records that
 // arrive while it is read included; once nothing has changed it since, written() puts
 // what was taken on the files and the packet is removed. A packet replaced or still
-// growing is left for the next run (logged).
+// growing is left for the next run (logged). A piece is at most about piece_bytes.
 void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
                        const std::function<void(std::string_view records)>& take,
-                       const std::function<void()>& written);
+                       const std::function<void()>& written,
+                       std::size_t piece_bytes = std::size_t{1} << 20);
 
 // What a wall packet brought, so far.
 struct WallReceipt {

@@ -99,13 +99,14 @@ bool ReceivedPacket::Settle(std::chrono::nanoseconds settle_time) {
     return true;
 }
 
-bool ReceivedPacket::NextRecords(std::string& out) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
+bool ReceivedPacket::NextRecords(std::string& out, std::size_t most_bytes) {
     const std::size_t length = file_.record_length();
     const std::uint64_t end = settled_.size / length * length;
     if (read_ >= end) return false;
     const std::size_t records = static_cast<std::size_t>(
-        std::min<std::uint64_t>(end - read_, kPiece / length * length) / length);
+        std::min<std::uint64_t>(end - read_,
+                                std::max(most_bytes / length, std::size_t{1}) * length) /
+        length);
     const std::size_t got = file_.ReadMany(read_ / length + 1, records, out);
     // Shorter than it was a moment ago: what was not there is not read as NUL records.
     out.resize(got / length * length);

@@ -57,9 +57,9 @@ class ReceivedPacket {
     bool Settle(std::chrono::nanoseconds settle_time);
     // The length of the packet as it was when it settled.
     std::uint64_t settled_size() const { return settled_.size; }
-    // The next whole records after those read (at most about a megabyte of them), up to
+    // The next whole records after those read (at most about most_bytes of them), up to
     // the length it settled at; false when there are no more.
-    bool NextRecords(std::string& out);
+    bool NextRecords(std::string& out, std::size_t most_bytes = std::size_t{1} << 20);
 
     enum class Removal {
         kRemoved,   // nothing changed it since it settled: deleted

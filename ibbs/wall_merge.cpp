@@ -118,19 +118,121 @@ void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(slots_.begin() + Home(hash));
 }
 
+void PieceTexts::Take(std::string_view records) {
+    records_ = records;
+    const std::size_t count = records.size() / QuoteRecord::kSize;
+    if (count >= 0xFFFFFFFF) throw std::length_error("too many records in one piece");
+    std::size_t capacity = 16;
+    shift_ = 60;
+    while (capacity < 2 * count) {
+        capacity *= 2;
+        --shift_;
+    }
+    slots_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    held_.assign(count, false);
+    first_.resize(count);
+    std::size_t bits = 4096;
+    while (bits < 32 * count) bits *= 2;
+    sieve_.assign(bits / 64, 0);
+    sieve_mask_ = bits - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t bit = TextPrefixHash(Record(i)) & sieve_mask_;
+        sieve_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    constexpr std::size_t kBatch = 16;
+    std::uint64_t hashes[kBatch];
+    for (std::size_t i = 0; i < count; ++i) {
+        // Hashed a batch ahead, their slots asked for before they are wanted.
+        if (i % kBatch == 0) {
+            for (std::size_t j = i; j < std::min(count, i + kBatch); ++j) {
+                hashes[j - i] = TextHash(Record(j));
+                __builtin_prefetch(slots_.data() + Home(hashes[j - i]));
+            }
+        }
+        const std::string_view record = Record(i);
+        const std::uint64_t hash = hashes[i % kBatch];
+        std::size_t at = Home(hash);
+        for (; slots_[at] != 0; at = (at + 1) & mask_) {
+            const std::uint64_t slot = slots_[at];
+            if (Key(slot) == Key(hash) && SameText(Record((slot & 0xFFFFFFFF) - 1), record)) break;
+        }
+        // A text met before keeps its first record; later ones are found through it.
+        if (slots_[at] == 0) slots_[at] = Key(hash) | (i + 1);
+        first_[i] = static_cast<std::uint32_t>((slots_[at] & 0xFFFFFFFF) - 1);
+    }
+}
+
+std::size_t PieceTexts::FirstOf(std::string_view record) const {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(record.data()),
+                         start = reinterpret_cast<std::uintptr_t>(records_.data());
+    if (at >= start && at < start + records_.size() && (at - start) % QuoteRecord::kSize == 0 &&
+        record.size() == QuoteRecord::kSize) {
+        return first_[(at - start) / QuoteRecord::kSize];
+    }
+    return Find(record, TextHash(record));
+}
+
+std::size_t PieceTexts::Find(std::string_view record, std::uint64_t hash) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t at = Home(hash);; at = (at + 1) & mask_) {
+        const std::uint64_t slot = slots_[at];
+        if (slot == 0) return kNone;
+        const std::size_t first = (slot & 0xFFFFFFFF) - 1;
+        if (Key(slot) == Key(hash) && SameText(Record(first), record)) return first;
+    }
+}
+
+void PieceTexts::MarkHeld(std::string_view records) {
+    if (slots_.empty()) return;
+    // Through the sieve first; the records that pass are hashed whole in batches, their
+    // slots asked for ahead, so the probes find them in cache.
+    constexpr std::size_t kBatch = 16;
+    std::string_view passed[kBatch];
+    std::uint64_t hashes[kBatch];
+    std::size_t n = 0;
+    auto probe = [&] {
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t first = Find(passed[j], hashes[j]);
+            if (first != kNone) held_[first] = true;
+        }
+        n = 0;
+    };
+    for (std::size_t at = 0; at + QuoteRecord::kSize <= records.size(); at += QuoteRecord::kSize) {
+        const std::string_view record = records.substr(at, QuoteRecord::kSize);
+        const std::size_t bit = TextPrefixHash(record) & sieve_mask_;
+        if ((sieve_[bit / 64] >> (bit % 64) & 1) == 0) continue;
+        passed[n] = record;
+        hashes[n] = TextHash(record);
+        __builtin_prefetch(slots_.data() + Home(hashes[n]));
+        if (++n == kBatch) probe();
+    }
+    probe();
+}
+
 namespace {
 // Pending records are written in appends of about this size.
 constexpr std::size_t kAppendBytes = std::size_t{1} << 20;
 }  // namespace
 
-IndexedQuotes::IndexedQuotes(const std::string& path)
-    : file_(path, QuoteRecord::kSize), index_([this](std::size_t n) { return HashesOf(n); }) {
+IndexedQuotes::IndexedQuotes(const std::string& path, bool indexed)
+    : file_(path, QuoteRecord::kSize),
+      index_([this](std::size_t n) { return HashesOf(n); }),
+      indexed_(indexed) {
     file_.Lock();
     count_ = written_ = file_.CutPartRecord();
+    if (!indexed_) return;
     opened_ = std::make_unique<RecordWindows>(file_, count_);
     index_.Reserve(count_ + count_ / 8 + 1024);
     // Every record goes in, repeated texts too: no text needs reading back here.
     index_.InsertAll(HashesOf(count_));
+}
+
+void IndexedQuotes::Reserve(std::size_t more) {
+    if (indexed_) index_.Reserve(count_ + more);
+    // Room for one append's worth: grown a doubling at a time, the buffer would be
+    // copied and touched afresh at every step.
+    pending_.reserve(std::min(more, kAppendBytes / QuoteRecord::kSize + 1) * QuoteRecord::kSize);
 }
 
 WordBuffer IndexedQuotes::HashesOf(std::size_t count) {
@@ -163,7 +265,7 @@ void IndexedQuotes::Append(std::string_view record, std::uint64_t hash) {
     pending_.append(record.substr(0, QuoteRecord::kSize));
     pending_.resize(size + QuoteRecord::kSize, '\0');
     ++count_;
-    index_.Insert(hash, count_);
+    if (indexed_) index_.Insert(hash, count_);
 }
 
 void IndexedQuotes::Flush() {
@@ -179,8 +281,9 @@ void IndexedQuotes::Close() {
     file_.Close();
 }
 
-WallMerge::WallMerge(const std::string& wall_path, const std::string& queue_path)
-    : wall_(wall_path) {
+WallMerge::WallMerge(const std::string& wall_path, const std::string& queue_path,
+                     WallReading reading)
+    : wall_(wall_path, reading == WallReading::kIndexed), reading_(reading) {
     if (!queue_path.empty()) queue_ = std::make_unique<IndexedQuotes>(queue_path);
 }
 
@@ -197,9 +300,28 @@ void WallMerge::Reserve(std::size_t more) {
     if (queue_) queue_->Reserve(more);
 }
 
+void WallMerge::Prepare(std::string_view records) {
+    if (reading_ == WallReading::kIndexed) return;
+    piece_.Take(records);
+    wall_.ForEachRun([this](std::string_view on_wall) { piece_.MarkHeld(on_wall); });
+}
+
 bool WallMerge::Add(std::string_view record) {
     const std::uint64_t hash = TextHash(record);
-    if (wall_.Holds(record, hash)) return false;
+    if (reading_ == WallReading::kIndexed) {
+        if (wall_.Holds(record, hash)) return false;
+    } else {
+        std::size_t first = piece_.FirstOf(record);
+        if (first == PieceTexts::kNone) {
+            lone_.assign(record.substr(0, QuoteRecord::kSize));
+            lone_.resize(QuoteRecord::kSize, '\0');
+            Prepare(lone_);
+            first = piece_.Find(record, hash);
+        }
+        // Held by the wall, or added from an earlier record of the piece.
+        if (piece_.held(first)) return false;
+        piece_.Hold(first);
+    }
     wall_.Append(record, hash);
     if (queue_ && !queue_->Holds(record, hash)) queue_->Append(record, hash);
     if (wall_.pending_bytes() >= kAppendBytes) Flush();

@@ -1,9 +1,11 @@
 // Merging received quotes into the wall database: a quote whose text the wall already
-// has is a duplicate. The texts are indexed once per job and the index grows with every
-// record added, so a packet is merged in one pass instead of one pass of the wall per
-// record.
+// has is a duplicate. A job that merges many packets into one wall indexes the wall's
+// texts once and the index grows with every record added. A job that merges one packet
+// indexes the packet's texts instead, a piece at a time, and tests each wall record
+// against them in one sequential pass: its memory follows the piece, not the wall.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@
 
 #include "common/files.hpp"
 #include "common/quote_text.hpp"
+#include "common/records.hpp"
 
 namespace mx::ibbs {
 
@@ -113,23 +116,76 @@ class QuoteTextIndex {
     int bits_ = 0;
 };
 
+// The distinct texts of a piece of a packet, each marked once the wall holds it. The
+// piece's bytes are not copied: they must outlive its use.
+class PieceTexts {
+  public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Takes the whole records of a piece in place of the last one.
+    void Take(std::string_view records);
+    // The first record of the piece with the record's text, or kNone. A record of the
+    // piece itself (its bytes where Take saw them) is known by its place.
+    std::size_t Find(std::string_view record, std::uint64_t hash) const;
+    std::size_t FirstOf(std::string_view record) const;
+    // Marks the piece's texts that these whole records (of the wall) have as held.
+    void MarkHeld(std::string_view records);
+    bool held(std::size_t first) const { return held_[first]; }
+    void Hold(std::size_t first) { held_[first] = true; }
+
+  private:
+    std::string_view Record(std::size_t i) const {
+        return records_.substr(i * QuoteRecord::kSize, QuoteRecord::kSize);
+    }
+    // A slot holds the text's hash in its high half and 1 + its first record in the low
+    // half (0 is empty): a probe that misses reads nothing but the slot.
+    static std::uint64_t Key(std::uint64_t hash) { return hash & 0xFFFFFFFF00000000ULL; }
+    // The place from the hash mixed once more: texts that differ in a digit or two
+    // leave the low bits of their hashes alike, and alike places make long probes.
+    std::size_t Home(std::uint64_t hash) const {
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+
+    std::string_view records_;
+    std::vector<std::uint64_t> slots_;
+    std::vector<bool> held_;
+    std::vector<std::uint32_t> first_;  // of each record, the first with its text
+    // A bit for each prefix hash of the piece's texts: most wall records miss it and
+    // are never hashed whole.
+    std::vector<std::uint64_t> sieve_;
+    std::size_t sieve_mask_ = 0;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+};
+
 // A file of quote records held under its lock while records are appended after its last
-// whole record, with the index of its texts.
+// whole record, with the index of its texts when it is to be searched.
 class IndexedQuotes {
   public:
     // Opens the file (creating it), takes its lock, cuts a part record off its end (a
-    // write stopped in the middle: the whole record is still where it came from) and
-    // indexes the texts of its records, read once in large pieces.
-    explicit IndexedQuotes(const std::string& path);
+    // write stopped in the middle: the whole record is still where it came from) and,
+    // when indexed, indexes the texts of its records, read once in large pieces.
+    explicit IndexedQuotes(const std::string& path, bool indexed = true);
     IndexedQuotes(const IndexedQuotes&) = delete;
     IndexedQuotes& operator=(const IndexedQuotes&) = delete;
 
     std::size_t count() const { return count_; }
-    void Reserve(std::size_t more) { index_.Reserve(count_ + more); }
+    void Reserve(std::size_t more);
     bool Holds(std::string_view record, std::uint64_t hash);
     // Adds the record (written at the next Flush).
     void Append(std::string_view record, std::uint64_t hash);
     std::size_t pending_bytes() const { return pending_.size(); }
+    // The whole records, those still to be written too, in order, in large runs.
+    template <typename Visit>
+    void ForEachRun(Visit visit) const {
+        // Runs small enough to stay in cache between the read and the hashing.
+        constexpr std::size_t kRun = (std::size_t{128} << 10) / QuoteRecord::kSize;
+        std::string run;
+        for (std::size_t n = 1; n <= written_; n += kRun) {
+            const std::size_t got = file_.ReadMany(n, std::min(kRun, written_ + 1 - n), run);
+            visit(std::string_view(run).substr(0, got / QuoteRecord::kSize * QuoteRecord::kSize));
+        }
+        visit(std::string_view(pending_));
+    }
     void Flush();
     void Close();
 
@@ -141,6 +197,7 @@ class IndexedQuotes {
     RecordFile file_;
     std::unique_ptr<RecordWindows> opened_;  // the whole records the file had when opened
     QuoteTextIndex index_;
+    bool indexed_;
     std::string scratch_;
     std::size_t count_ = 0;
     std::size_t written_ = 0;  // records on the file; those beyond wait in pending_
@@ -157,9 +214,16 @@ class IndexedQuotes {
 // leaves quotes queued but not on the wall; the rerun adds them to the wall and, finding
 // them queued, does not queue them again: each quote ends once on the wall and once in
 // the queue, wherever the stop fell.
+//
+// Reading the wall: kIndexed indexes its texts when it is opened, for a job merging many
+// packets; kStreamed reads it once per piece of the packet (see Prepare), for a job
+// merging one, in memory that does not grow with the wall.
+enum class WallReading { kIndexed, kStreamed };
+
 class WallMerge {
   public:
-    explicit WallMerge(const std::string& wall_path, const std::string& queue_path = {});
+    explicit WallMerge(const std::string& wall_path, const std::string& queue_path = {},
+                       WallReading reading = WallReading::kIndexed);
     ~WallMerge();
     WallMerge(const WallMerge&) = delete;
     WallMerge& operator=(const WallMerge&) = delete;
@@ -168,7 +232,12 @@ class WallMerge {
     std::size_t count() const { return wall_.count(); }
     // Room in the index for this many more records, so it does not grow on the way.
     void Reserve(std::size_t more);
-    // Appends the quote record unless its text is on the wall; true when added.
+    // The records about to be added, in order: a streamed merge reads the wall once to
+    // learn which of their texts it holds. The bytes must last until the next Prepare.
+    // An indexed merge needs nothing.
+    void Prepare(std::string_view records);
+    // Appends the quote record unless its text is on the wall; true when added. On a
+    // streamed merge a record outside the prepared ones costs a pass of the wall.
     bool Add(std::string_view record);
     // Writes the added records to the files, the queue first.
     void Flush();
@@ -178,6 +247,9 @@ class WallMerge {
   private:
     IndexedQuotes wall_;
     std::unique_ptr<IndexedQuotes> queue_;
+    WallReading reading_;
+    PieceTexts piece_;
+    std::string lone_;  // a record added outside the prepared ones, as a piece of its own
     bool open_ = true;
 };
 

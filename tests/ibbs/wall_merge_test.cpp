@@ -82,6 +82,68 @@ TEST(WallMerge, IndexGivesTheRecordByRecordResult) {
     }
 }
 
+// Streamed, the wall is read once per piece of the packet: whatever the pieces, the
+// result is the record-by-record one, duplicates within the packet and across pieces
+// included. A record added without its piece prepared (pieces of 0) takes the slow way
+// and must agree too.
+TEST(WallMerge, StreamedPiecesGiveTheRecordByRecordResult) {
+    std::mt19937 random(20261226);
+    for (std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{500}}) {
+        for (int round = 0; round < 6; ++round) {
+            mx::test::TempDir dir;
+            std::vector<std::string> wall, packet;
+            for (int i = 0; i < 60; ++i) wall.push_back(RandomText(random));
+            for (int i = 0; i < 300; ++i) packet.push_back(RandomText(random));
+            std::string bytes, incoming;
+            for (const std::string& w : wall) bytes += w;
+            for (const std::string& q : packet) incoming += q;
+            const std::string path = dir.Write("MURALIX.DAT", bytes);
+            std::size_t added = 0;
+            {
+                WallMerge merge(path, {}, WallReading::kStreamed);
+                merge.Reserve(packet.size());
+                const std::size_t size = QuoteRecord::kSize;
+                for (std::size_t i = 0; i < packet.size(); ++i) {
+                    if (piece != 0 && i % piece == 0) {
+                        merge.Prepare(std::string_view(incoming).substr(i * size, piece * size));
+                    }
+                    added += merge.Add(std::string_view(incoming).substr(i * size, size)) ? 1 : 0;
+                    // Written in the middle: the next piece's pass reads them from the file.
+                    if (i == 150) merge.Flush();
+                }
+                merge.Close();
+            }
+            std::string expected;
+            for (const std::string& r : NaiveMerge(wall, packet)) expected += r;
+            ASSERT_EQ(dir.Read("MURALIX.DAT"), expected)
+                << "pieces of " << piece << " round " << round;
+            EXPECT_EQ(wall.size() + added, expected.size() / QuoteRecord::kSize);
+        }
+    }
+}
+
+// The sieve before the whole hash may let through what differs, never stop what the
+// rule calls the same: texts alike but for case, trailing blanks, NUL past a short
+// record's end, and bytes past the 60th.
+TEST(WallMerge, ThePrefixHashKeepsWhatTheRuleCallsTheSame) {
+    const std::string padded = "AB" + std::string(QuoteRecord::kSize - 2, '\0');
+    const std::string long_text(70, 'q');
+    const struct {
+        std::string a, b;
+    } cases[] = {
+        {QuoteRecord{"Hello there, wall of the night", 7, "", "", 'N', "", 'N'}.Encode(),
+         QuoteRecord{"HELLO THERE, WALL OF THE NIGHT  ", 9, "X", "Y", 'Y', "", 'Y'}.Encode()},
+        {std::string("ab"), padded},
+        {std::string("aB") + std::string(30, '\0'), padded},
+        {long_text.substr(0, 60) + "tail one", long_text.substr(0, 60) + "other tail"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SameText(c.a, c.b)) << c.a;
+        EXPECT_EQ(TextPrefixHash(c.a), TextPrefixHash(c.b)) << c.a;
+        EXPECT_EQ(TextHash(c.a), TextHash(c.b)) << c.a;
+    }
+}
+
 TEST(WallMerge, RecordsAreWrittenWhenTheMergeStopsOnAFailure) {
     mx::test::TempDir dir;
     const std::string path = dir.Write("MURALIX.DAT", "");
