@@ -1,5 +1,6 @@
 #include "ibbs/packets.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,11 +108,26 @@ bool ReceivedPacket::NextRecords(std::string& out, std::size_t most_bytes) {
         std::min<std::uint64_t>(end - read_,
                                 std::max(most_bytes / length, std::size_t{1}) * length) /
         length);
+    if (out.capacity() < records * length) {
+        out.reserve(records * length);
+        PopulateForWriting(out.data(), out.capacity());
+    }
     const std::size_t got = file_.ReadMany(read_ / length + 1, records, out);
     // Shorter than it was a moment ago: what was not there is not read as NUL records.
     out.resize(got / length * length);
     read_ += out.size();
     return !out.empty();
+}
+
+void PopulateForWriting(void* at, std::size_t bytes) {
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t first = (start + page - 1) / page * page,
+                         end = (start + bytes) / page * page;
+    // Only a help: where the kernel cannot, the pages come at their first touch as before.
+    if (end > first + page) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    }
 }
 
 ReceivedPacket::Removal ReceivedPacket::RemoveIfUnchanged() {

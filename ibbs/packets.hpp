@@ -85,6 +85,10 @@ std::vector<std::string> ReceivedPackets(const std::string& path);
 // that ends in a part record).
 std::string CountText(std::uint64_t file_length, std::size_t record_length);
 
+// Gives the pages of a large fresh buffer before it is filled: one call where a fault at
+// each page's first touch would cost more than the copy into it.
+void PopulateForWriting(void* at, std::size_t bytes);
+
 // The whole records of the file (a part record at the end is left out); nothing when it
 // is missing. Opened read-only.
 std::string ReadWholeRecords(const std::string& path, std::size_t record_length);

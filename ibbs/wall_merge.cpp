@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/quote_text.hpp"
@@ -184,6 +187,12 @@ std::size_t PieceTexts::Find(std::string_view record, std::uint64_t hash) const 
 }
 
 void PieceTexts::MarkHeld(std::string_view records) {
+    std::vector<std::uint32_t> found;
+    Collect(records, found);
+    for (std::uint32_t first : found) held_[first] = true;
+}
+
+void PieceTexts::Collect(std::string_view records, std::vector<std::uint32_t>& found) const {
     if (slots_.empty()) return;
     // Through the sieve first; the records that pass are hashed whole in batches, their
     // slots asked for ahead, so the probes find them in cache.
@@ -194,7 +203,7 @@ void PieceTexts::MarkHeld(std::string_view records) {
     auto probe = [&] {
         for (std::size_t j = 0; j < n; ++j) {
             const std::size_t first = Find(passed[j], hashes[j]);
-            if (first != kNone) held_[first] = true;
+            if (first != kNone) found.push_back(static_cast<std::uint32_t>(first));
         }
         n = 0;
     };
@@ -303,7 +312,40 @@ void WallMerge::Reserve(std::size_t more) {
 void WallMerge::Prepare(std::string_view records) {
     if (reading_ == WallReading::kIndexed) return;
     piece_.Take(records);
-    wall_.ForEachRun([this](std::string_view on_wall) { piece_.MarkHeld(on_wall); });
+    // A large wall is read in parts side by side: one part's hashing runs while another
+    // part is being read. What each part finds is marked once all are done.
+    constexpr std::size_t kPartRecords = 32768, kMostParts = 4;
+    const std::size_t on_file = wall_.written();
+    const std::size_t parts = std::clamp<std::size_t>(on_file / kPartRecords, 1, kMostParts);
+    std::vector<std::vector<std::uint32_t>> found(parts);
+    std::vector<std::exception_ptr> failed(parts);
+    auto pass = [&](std::size_t part) {
+        try {
+            const std::size_t first = on_file * part / parts + 1,
+                              last = on_file * (part + 1) / parts;
+            wall_.ForEachWrittenRun(first, last, [&](std::string_view on_wall) {
+                piece_.Collect(on_wall, found[part]);
+            });
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(pass, part);
+    } catch (const std::system_error&) {
+        // No thread to be had (a tight address space): the parts left run here.
+    }
+    pass(0);
+    for (std::size_t part = helpers.size() + 1; part < parts; ++part) pass(part);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failed) {
+        if (failure) std::rethrow_exception(failure);
+    }
+    for (const std::vector<std::uint32_t>& part : found) {
+        for (std::uint32_t first : part) piece_.Hold(first);
+    }
+    piece_.MarkHeld(wall_.pending());
 }
 
 bool WallMerge::Add(std::string_view record) {

@@ -129,6 +129,9 @@ class PieceTexts {
     std::size_t FirstOf(std::string_view record) const;
     // Marks the piece's texts that these whole records (of the wall) have as held.
     void MarkHeld(std::string_view records);
+    // The same without marking: the first records found are added to found. Only reads
+    // the piece, so passes over parts of the wall may run side by side.
+    void Collect(std::string_view records, std::vector<std::uint32_t>& found) const;
     bool held(std::size_t first) const { return held_[first]; }
     void Hold(std::size_t first) { held_[first] = true; }
 
@@ -177,15 +180,22 @@ class IndexedQuotes {
     // The whole records, those still to be written too, in order, in large runs.
     template <typename Visit>
     void ForEachRun(Visit visit) const {
+        ForEachWrittenRun(1, written_, visit);
+        visit(std::string_view(pending_));
+    }
+    // Records first..last of those on the file, in runs; safe beside other such passes.
+    template <typename Visit>
+    void ForEachWrittenRun(std::size_t first, std::size_t last, Visit visit) const {
         // Runs small enough to stay in cache between the read and the hashing.
         constexpr std::size_t kRun = (std::size_t{128} << 10) / QuoteRecord::kSize;
         std::string run;
-        for (std::size_t n = 1; n <= written_; n += kRun) {
-            const std::size_t got = file_.ReadMany(n, std::min(kRun, written_ + 1 - n), run);
+        for (std::size_t n = first; n <= last; n += kRun) {
+            const std::size_t got = file_.ReadMany(n, std::min(kRun, last + 1 - n), run);
             visit(std::string_view(run).substr(0, got / QuoteRecord::kSize * QuoteRecord::kSize));
         }
-        visit(std::string_view(pending_));
     }
+    std::size_t written() const { return written_; }
+    std::string_view pending() const { return pending_; }
     void Flush();
     void Close();
 
