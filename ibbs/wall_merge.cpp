@@ -13,6 +13,7 @@
 
 #include "common/quote_text.hpp"
 #include "common/records.hpp"
+#include "ibbs/packets.hpp"
 
 namespace mx::ibbs {
 
@@ -131,12 +132,20 @@ void PieceTexts::Take(std::string_view records) {
         capacity *= 2;
         --shift_;
     }
+    std::size_t bits = 4096;
+    while (bits < 32 * count) bits *= 2;
+    auto fresh = [](auto& table, std::size_t size) {
+        if (table.capacity() >= size) return;
+        table.reserve(size);
+        PopulateForWriting(table.data(), size * sizeof(table[0]));
+    };
+    fresh(slots_, capacity);
+    fresh(first_, count);
+    fresh(sieve_, bits / 64);
     slots_.assign(capacity, 0);
     mask_ = capacity - 1;
     held_.assign(count, false);
     first_.resize(count);
-    std::size_t bits = 4096;
-    while (bits < 32 * count) bits *= 2;
     sieve_.assign(bits / 64, 0);
     sieve_mask_ = bits - 1;
     for (std::size_t i = 0; i < count; ++i) {
@@ -241,7 +250,12 @@ void IndexedQuotes::Reserve(std::size_t more) {
     if (indexed_) index_.Reserve(count_ + more);
     // Room for one append's worth: grown a doubling at a time, the buffer would be
     // copied and touched afresh at every step.
-    pending_.reserve(std::min(more, kAppendBytes / QuoteRecord::kSize + 1) * QuoteRecord::kSize);
+    const std::size_t bytes =
+        std::min(more, kAppendBytes / QuoteRecord::kSize + 1) * QuoteRecord::kSize;
+    if (pending_.capacity() < bytes) {
+        pending_.reserve(bytes);
+        PopulateForWriting(pending_.data(), pending_.capacity());
+    }
 }
 
 WordBuffer IndexedQuotes::HashesOf(std::size_t count) {
@@ -317,13 +331,19 @@ void WallMerge::Prepare(std::string_view records) {
     constexpr std::size_t kPartRecords = 32768, kMostParts = 4;
     const std::size_t on_file = wall_.written();
     const std::size_t parts = std::clamp<std::size_t>(on_file / kPartRecords, 1, kMostParts);
+    // Their buffers are made here: a thread's first allocation would set up an arena.
     std::vector<std::vector<std::uint32_t>> found(parts);
+    std::vector<std::string> runs(parts);
+    for (std::size_t part = 0; part < parts; ++part) {
+        found[part].reserve(records.size() / QuoteRecord::kSize);
+        runs[part].reserve(std::size_t{128} << 10);
+    }
     std::vector<std::exception_ptr> failed(parts);
     auto pass = [&](std::size_t part) {
         try {
             const std::size_t first = on_file * part / parts + 1,
                               last = on_file * (part + 1) / parts;
-            wall_.ForEachWrittenRun(first, last, [&](std::string_view on_wall) {
+            wall_.ForEachWrittenRun(first, last, runs[part], [&](std::string_view on_wall) {
                 piece_.Collect(on_wall, found[part]);
             });
         } catch (...) {
@@ -349,7 +369,10 @@ void WallMerge::Prepare(std::string_view records) {
 }
 
 bool WallMerge::Add(std::string_view record) {
-    const std::uint64_t hash = TextHash(record);
+    // A streamed wall with no queue finds the record by its place in the piece: the
+    // hash is wanted only by an index.
+    const bool hashed = reading_ == WallReading::kIndexed || queue_ != nullptr;
+    std::uint64_t hash = hashed ? TextHash(record) : 0;
     if (reading_ == WallReading::kIndexed) {
         if (wall_.Holds(record, hash)) return false;
     } else {
@@ -358,6 +381,7 @@ bool WallMerge::Add(std::string_view record) {
             lone_.assign(record.substr(0, QuoteRecord::kSize));
             lone_.resize(QuoteRecord::kSize, '\0');
             Prepare(lone_);
+            if (!hashed) hash = TextHash(record);
             first = piece_.Find(record, hash);
         }
         // Held by the wall, or added from an earlier record of the piece.

@@ -180,15 +180,17 @@ class IndexedQuotes {
     // The whole records, those still to be written too, in order, in large runs.
     template <typename Visit>
     void ForEachRun(Visit visit) const {
-        ForEachWrittenRun(1, written_, visit);
+        std::string run;
+        ForEachWrittenRun(1, written_, run, visit);
         visit(std::string_view(pending_));
     }
-    // Records first..last of those on the file, in runs; safe beside other such passes.
+    // Records first..last of those on the file, in runs read into run; safe beside
+    // other such passes.
     template <typename Visit>
-    void ForEachWrittenRun(std::size_t first, std::size_t last, Visit visit) const {
+    void ForEachWrittenRun(std::size_t first, std::size_t last, std::string& run,
+                           Visit visit) const {
         // Runs small enough to stay in cache between the read and the hashing.
         constexpr std::size_t kRun = (std::size_t{128} << 10) / QuoteRecord::kSize;
-        std::string run;
         for (std::size_t n = first; n <= last; n += kRun) {
             const std::size_t got = file_.ReadMany(n, std::min(kRun, last + 1 - n), run);
             visit(std::string_view(run).substr(0, got / QuoteRecord::kSize * QuoteRecord::kSize));
