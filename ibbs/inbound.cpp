@@ -42,18 +42,23 @@ void MergeWallPacket(RunContext& run, const std::string& path, const RemovalSet&
     run.screen.Show(kNewCount, CountText(packet->settled_size(), QuoteRecord::kSize));
 
     std::optional<WallMerge> wall;
-    const WallReceipt receipt = ReceiveWallPacket(
-        run, *packet,
-        {JobStep::kAutoTwit, JobStep::kWallMerge,
-         [&]() -> WallMerge& {
-             if (!wall) {
-                 wall.emplace(run.WallFile(kQuoteDatabaseName), std::string(),
-                              WallReading::kStreamed);
-             }
-             return *wall;
-         },
-         [&](const WallReceipt& r) { run.screen.Progress(kDupesCount, NumberText(r.duplicates)); },
-         &removed});
+    std::optional<long> shown;  // the count on the screen: an unchanged one is not put again
+    const WallReceipt receipt =
+        ReceiveWallPacket(run, *packet,
+                          {JobStep::kAutoTwit, JobStep::kWallMerge,
+                           [&]() -> WallMerge& {
+                               if (!wall) {
+                                   wall.emplace(run.WallFile(kQuoteDatabaseName), std::string(),
+                                                WallReading::kStreamed);
+                               }
+                               return *wall;
+                           },
+                           [&](const WallReceipt& r) {
+                               if (shown == r.duplicates) return;
+                               shown = r.duplicates;
+                               run.screen.Progress(kDupesCount, NumberText(r.duplicates));
+                           },
+                           &removed});
     if (wall) wall->Close();
     run.screen.Settle();
     run.screen.Show(kMuralixCount, NumberText(receipt.added));

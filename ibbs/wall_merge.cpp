@@ -328,7 +328,7 @@ void WallMerge::Prepare(std::string_view records) {
     piece_.Take(records);
     // A large wall is read in parts side by side: one part's hashing runs while another
     // part is being read. What each part finds is marked once all are done.
-    constexpr std::size_t kPartRecords = 32768, kMostParts = 4;
+    constexpr std::size_t kPartRecords = 16384, kMostParts = 8;
     const std::size_t on_file = wall_.written();
     const std::size_t parts = std::clamp<std::size_t>(on_file / kPartRecords, 1, kMostParts);
     // Their buffers are made here: a thread's first allocation would set up an arena.
