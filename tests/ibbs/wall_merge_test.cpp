@@ -122,6 +122,52 @@ TEST(WallMerge, StreamedPiecesGiveTheRecordByRecordResult) {
     }
 }
 
+// A wall large enough to be read in several parts at once: the wall's texts found at
+// the ends of every stretch of it, in other case and with trailing blanks, are all
+// known; new texts are added once, in the packet's order.
+TEST(WallMerge, ALargeWallReadInPartsFindsTextsAnywhereInIt) {
+    constexpr std::size_t kWall = 16384 * 8 + 5;
+    auto wall_text = [](std::size_t i) { return "Wall quote number " + std::to_string(i); };
+    std::string bytes;
+    bytes.reserve(kWall * QuoteRecord::kSize);
+    for (std::size_t i = 0; i < kWall; ++i) {
+        bytes += QuoteRecord{wall_text(i), 7, "By", "At", 'N', "12-24-1999", 'N'}.Encode();
+    }
+    std::vector<std::string> packet, added;
+    auto receive = [&](const std::string& text, bool is_new) {
+        packet.push_back(QuoteRecord{text, 3, "Far", "Away", 'N', "12-25-1999", 'N'}.Encode());
+        if (is_new) added.push_back(packet.back());
+    };
+    for (std::size_t k = 0; k <= 16; ++k) {
+        const std::size_t at = std::min(kWall - 1, kWall * k / 16);
+        for (std::size_t i : {at == 0 ? at : at - 1, at, std::min(kWall - 1, at + 1)}) {
+            receive(Upper(wall_text(i)) + "   ", false);
+        }
+        receive("New quote " + std::to_string(k), true);
+        receive("NEW QUOTE " + std::to_string(k) + " ", false);  // the packet's own duplicate
+    }
+    std::string incoming;
+    for (const std::string& q : packet) incoming += q;
+    mx::test::TempDir dir;
+    const std::string path = dir.Write("MURALIX.DAT", bytes);
+    std::size_t count = 0;
+    {
+        WallMerge merge(path, {}, WallReading::kStreamed);
+        merge.Reserve(packet.size());
+        merge.Prepare(incoming);
+        for (std::size_t i = 0; i < packet.size(); ++i) {
+            count += merge.Add(std::string_view(incoming).substr(i * QuoteRecord::kSize,
+                                                                 QuoteRecord::kSize))
+                         ? 1
+                         : 0;
+        }
+        merge.Close();
+    }
+    for (const std::string& q : added) bytes += q;
+    EXPECT_EQ(count, added.size());
+    ASSERT_EQ(dir.Read("MURALIX.DAT"), bytes);
+}
+
 // The sieve before the whole hash may let through what differs, never stop what the
 // rule calls the same: texts alike but for case, trailing blanks, NUL past a short
 // record's end, and bytes past the 60th.
