@@ -645,6 +645,14 @@ RecordView::RecordView(const RecordFile& file, std::size_t first, std::size_t co
     bytes_ = static_cast<const char*>(at) + (start - aligned);
 }
 
+RecordView::RecordView(const RecordFile& file, std::size_t first, std::size_t count,
+                       std::string& buffer)
+    : length_(file.record_length()), first_(first), count_(count) {
+    if (count == 0 || length_ == 0) return;
+    file.ReadMany(first, count, buffer);
+    bytes_ = buffer.data();
+}
+
 RecordView::~RecordView() {
     if (map_ != nullptr) ::munmap(map_, map_size_);
 }

@@ -154,6 +154,9 @@ class RecordView {
     RecordView(const RecordFile& file, std::size_t count) : RecordView(file, 1, count) {}
     // Records first..first+count-1 only, numbered as in the file.
     RecordView(const RecordFile& file, std::size_t first, std::size_t count);
+    // The same records read into buffer (reused from window to window) instead of
+    // mapped: valid while buffer is left alone.
+    RecordView(const RecordFile& file, std::size_t first, std::size_t count, std::string& buffer);
     ~RecordView();
     RecordView(RecordView&& other) noexcept { Swap(other); }
     RecordView& operator=(RecordView&& other) noexcept {
@@ -211,17 +214,19 @@ class RecordWindows {
     std::uint64_t uses_ = 0;
 };
 
-// Calls visit(window) with records 1..count of an open record file in order, a mapped
-// window (a RecordView) at a time: nothing is copied and memory stays at one window
-// whatever the size of the file. The file must not be cut shorter meanwhile: hold its
-// lock.
+// Calls visit(window) with records 1..count of an open record file in order, a window
+// (a RecordView) at a time, each read into the same buffer: memory stays at one window
+// whatever the size of the file, and a read window is still in the processor's cache
+// when it is looked at and written on (where mapping it costs more in page tables than
+// the copy). The file must not be cut shorter meanwhile: hold its lock.
 template <class Visit>
 void VisitWindows(const RecordFile& file, std::size_t count, Visit&& visit) {
     const std::size_t length = file.record_length();
     const std::size_t per_window =
         length == 0 || length > kRecordWindowBytes ? 1 : kRecordWindowBytes / length;
+    std::string buffer;
     for (std::size_t first = 1; first <= count; first += per_window) {
-        const RecordView window(file, first, std::min(per_window, count - first + 1));
+        const RecordView window(file, first, std::min(per_window, count - first + 1), buffer);
         visit(window);
     }
 }

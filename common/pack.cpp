@@ -1,7 +1,11 @@
 #include "common/pack.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "common/files.hpp"
 #include "common/records.hpp"
@@ -23,6 +27,52 @@ PackResult PackChosen(RecordFile& db, std::size_t count, Choose&& choose,
 
 }  // namespace
 
+// A thread that starts the write-back of the pack file whenever more was written: the
+// kernel's work of sending the pages to the disk goes on while the next windows are read
+// and written, instead of between them. Only a hint: the sync before the rename still
+// waits for all of it.
+class PackWriter::Writeback {
+  public:
+    explicit Writeback(RecordFile& file) : file_(file), thread_([this] { Run(); }) {}
+    ~Writeback() {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+
+    void Wrote() {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            pending_ = true;
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void Run() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        for (;;) {
+            wake_.wait(hold, [this] { return pending_ || stop_; });
+            if (!pending_) return;
+            pending_ = false;
+            hold.unlock();
+            file_.StartWriteback();
+            hold.lock();
+        }
+    }
+
+    RecordFile& file_;  // its descriptor stays the same until the thread is stopped
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false, stop_ = false;
+    std::thread thread_;  // last: started once the rest is set
+};
+
 PackWriter::PackWriter(RecordFile& db, const std::string& pack_file)
     : db_(db),
       pack_path_(pack_file),
@@ -30,7 +80,23 @@ PackWriter::PackWriter(RecordFile& db, const std::string& pack_file)
     pack_.Truncate(0);  // a pack file left over from an interrupted run starts empty
 }
 
+PackWriter::~PackWriter() = default;
+
+void PackWriter::Wrote() {
+    if (!writeback_) {
+        try {
+            writeback_ = std::make_unique<Writeback>(pack_);
+        } catch (const std::system_error&) {
+            // No thread to be had: the write-back starts here instead.
+            pack_.StartWriteback();
+            return;
+        }
+    }
+    writeback_->Wrote();
+}
+
 PackResult PackWriter::Finish(const std::function<void()>& before_replace) {
+    writeback_.reset();
     if (result_.kept > 0) pack_.Sync();
     pack_.Close();
     if (before_replace) before_replace();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,9 @@ std::size_t LockForPack(RecordFile& database);
 class PackWriter {
   public:
     PackWriter(RecordFile& locked_database, const std::string& pack_file);
+    ~PackWriter();
+    PackWriter(const PackWriter&) = delete;
+    PackWriter& operator=(const PackWriter&) = delete;
     // Asks choose(number, record) for each record of the window, in order: nothing
     // leaves the record out, else the bytes to write (the record itself or new ones).
     // The kept stretches go out in one gathered write, without a copy.
@@ -75,9 +79,14 @@ class PackWriter {
     PackResult Finish(const std::function<void()>& before_replace = {});
 
   private:
+    class Writeback;
+    // Starts putting what was written on the disk, beside the scan, so that the final
+    // sync has little left to wait for.
+    void Wrote();
     RecordFile& db_;
     std::string pack_path_;
     RecordFile pack_;
+    std::unique_ptr<Writeback> writeback_;  // stopped before the pack file's sync and close
     std::size_t next_out_ = 1;
     PackResult result_;
     std::vector<std::string_view> stretches_;
@@ -110,7 +119,7 @@ void PackWriter::Add(const RecordView& window, Choose&& choose) {
     keep_stretch(end);
     if (kept == 0) return;
     pack_.WriteGathered(next_out_, stretches_);
-    pack_.StartWriteback();  // the final sync then has little left to wait for
+    Wrote();
     next_out_ += kept;
     result_.kept += kept;
 }

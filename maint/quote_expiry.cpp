@@ -18,22 +18,12 @@ std::string_view Piece(std::string_view date, std::size_t position) {
 
 constexpr KeyField kPostedBy{QuoteRecord::kPostedByOffset, QuoteRecord::kPostedByWidth};
 
-// What tonight's run leaves out of the pack, in record order.
-struct LeftOut {
-    std::vector<std::size_t> numbers;  // expiring quotes, and quotes marked before
-    std::size_t expired = 0;           // only the expiring ones count
-};
-
-void ChooseQuotes(const RecordView& window, std::string_view today, LeftOut& left_out) {
+// Whether any quote of the window expires tonight.
+bool AnyExpires(const RecordView& window, std::string_view today) {
     for (std::size_t n = window.first(); n < window.first() + window.count(); ++n) {
-        const std::string_view record = window.Record(n);
-        if (QuoteExpires(record, today)) {
-            ++left_out.expired;
-            left_out.numbers.push_back(n);
-        } else if (HoldsDeletedMark(record, kPostedBy)) {
-            left_out.numbers.push_back(n);
-        }
+        if (QuoteExpires(window.Record(n), today)) return true;
     }
+    return false;
 }
 
 }  // namespace
@@ -73,15 +63,20 @@ void RunQuotePhase(RunState& run) {
     const std::size_t count = LockForPack(database);
     if (count == 0) return;
     run.Announce(14, "# Scanning For Quotes Older Than 30 Days");
-    LeftOut left_out;
+    std::size_t expired = 0;
     std::optional<PackWriter> pack;  // begun at the first expiring quote
-    NumberCursor drop(left_out.numbers);
-    auto choose = [&](std::size_t number, std::string_view record) {
-        return drop.Holds(number) ? std::nullopt : std::optional<std::string_view>(record);
+    // Left out: expiring quotes (only these count) and quotes marked before.
+    auto choose = [&](std::size_t, std::string_view record) -> std::optional<std::string_view> {
+        if (QuoteExpires(record, run.today)) {
+            ++expired;
+            return std::nullopt;
+        }
+        if (HoldsDeletedMark(record, kPostedBy)) return std::nullopt;
+        return record;
     };
     VisitWindows(database, count, [&](const RecordView& window) {
-        ChooseQuotes(window, run.today, left_out);
-        if (!pack && left_out.expired > 0) {
+        if (!pack) {
+            if (!AnyExpires(window, run.today)) return;
             run.console.SetColour(15);
             run.console.PrintLine("# Packing Quotes Database...Please Wait");
             run.console.PrintLine();
@@ -91,9 +86,9 @@ void RunQuotePhase(RunState& run) {
             VisitWindows(database, window.first() - 1,
                          [&](const RecordView& earlier) { pack->Add(earlier, choose); });
         }
-        if (pack) pack->Add(window, choose);
+        pack->Add(window, choose);
     });
-    run.totals.quotes_deleted += static_cast<long>(left_out.expired);
+    run.totals.quotes_deleted += static_cast<long>(expired);
     if (!pack) {
         database.Close();
         return;
