@@ -69,14 +69,14 @@ void WriteRecords(const std::string& path, std::size_t count, std::size_t length
     file.Close();
 }
 
-// A board at node 5; a wall of `wall` quotes; a packet of `packet` quotes of which every
-// tenth repeats a wall text in other letters and with trailing blanks.
-void WriteBoard(const BenchDir& dir, std::size_t wall, std::size_t packet) {
+// The IBBS configuration of node 1:234/node with its directories under dir.
+void WriteConfig(const BenchDir& dir, std::int16_t node, bool coordinator) {
     mx::ConfigRecord config = mx::ConfigRecord::Defaults();
-    config.own_address = "1:234/5";
+    config.own_address = "1:234/" + std::to_string(node);
     config.own_zone = 1;
     config.own_net = 234;
-    config.own_node = 5;
+    config.own_node = node;
+    if (coordinator) config.coordinator_flag = mx::ConfigRecord::kOn;
     config.wall_path = dir / "wall";
     config.ibbs_path = dir / "ibbs";
     config.data_path = dir / "data";
@@ -85,6 +85,12 @@ void WriteBoard(const BenchDir& dir, std::size_t wall, std::size_t packet) {
     config.logs_path = dir / "logs";
     WriteRecords(dir / "ibbs/MXL-IBBS.CFG", 1, mx::ConfigRecord::kSize,
                  [&](std::size_t) { return config.Encode(); });
+}
+
+// A board at node 5; a wall of `wall` quotes; a packet of `packet` quotes of which every
+// tenth repeats a wall text in other letters and with trailing blanks.
+void WriteBoard(const BenchDir& dir, std::size_t wall, std::size_t packet) {
+    WriteConfig(dir, 5, false);
     mx::QuoteRecord q;
     q.colour = 10;
     q.posted_at = "Night Owl BBS";
@@ -363,20 +369,7 @@ std::string PacketPath(const BenchDir& dir, long node) {
 // that attached those packets and were sent (the mailer keeps them), spread over the
 // boards.
 void WriteHub(const BenchDir& dir, long boards, long sent) {
-    mx::ConfigRecord config = mx::ConfigRecord::Defaults();
-    config.own_address = "1:234/1";
-    config.own_zone = 1;
-    config.own_net = 234;
-    config.own_node = kHubNode;
-    config.coordinator_flag = mx::ConfigRecord::kOn;
-    config.wall_path = dir / "wall";
-    config.ibbs_path = dir / "ibbs";
-    config.data_path = dir / "data";
-    config.netmail_path = dir / "netmail";
-    config.inbound_path = dir / "inbound";
-    config.logs_path = dir / "logs";
-    WriteRecords(dir / "ibbs/MXL-IBBS.CFG", 1, mx::ConfigRecord::kSize,
-                 [&](std::size_t) { return config.Encode(); });
+    WriteConfig(dir, static_cast<std::int16_t>(kHubNode), true);
     WriteRecords(dir / "ibbs/MXL-NODE.DAT", static_cast<std::size_t>(boards) + 1,
                  mx::NodeRecord::kSize, [](std::size_t i) {
                      return mx::NodeRecord{1, 234, static_cast<std::int16_t>(kHubNode + i),
