@@ -11,10 +11,17 @@ std::string UserRecord::KeyOf(std::string_view caller_name) {
     return NameKey(caller_name, kNameWidth);
 }
 
+namespace {
+
+std::uint16_t Little16(const char* at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
+                                      (static_cast<unsigned char>(at[1]) << 8));
+}
+
+}  // namespace
+
 std::int16_t StoredInt16(std::string_view record, std::size_t offset) {
-    const auto lo = static_cast<unsigned char>(record[offset]);
-    const auto hi = static_cast<unsigned char>(record[offset + 1]);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
+    return static_cast<std::int16_t>(Little16(record.data() + offset));
 }
 
 namespace {
@@ -28,12 +35,8 @@ void Read(const RecordField<std::string>& f, const char* at, std::string& out) {
         if (nul != std::string::npos) out.resize(nul);
     }
 }
-std::uint16_t Little16(const char* at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
-                                      (static_cast<unsigned char>(at[1]) << 8));
-}
 void Read(const RecordField<std::int16_t>&, const char* at, std::int16_t& out) {
-    out = StoredInt16(std::string_view(at, 2), 0);
+    out = static_cast<std::int16_t>(Little16(at));
 }
 void Read(const RecordField<std::uint16_t>&, const char* at, std::uint16_t& out) {
     out = Little16(at);

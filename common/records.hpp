@@ -172,8 +172,9 @@ struct ConfigRecord {
     std::int16_t backdrop_number = 1;
     std::uint8_t multiline_flag = kOff;
 
-    // Each of the six directory fields holds this many characters.
-    static constexpr std::size_t kPathWidth = 60;
+    // Each of the six directory fields (the wall path first, third in the layout) holds
+    // this many characters.
+    static constexpr std::size_t kPathWidth = kLayout.Width(2);
 
     static ConfigRecord Decode(std::string_view bytes);
     std::string Encode() const;

@@ -1,6 +1,7 @@
 #include "common/wall_view.hpp"
 
 #include "common/text.hpp"
+#include "common/wall_files.hpp"
 
 namespace mx {
 
@@ -11,8 +12,8 @@ struct ScreenBlock {
     std::size_t size;
 };
 constexpr ScreenBlock kScreenBlocks[] = {
-    {"0.SCN", 2965}, {"1.SCN", 2309}, {"2.SCN", 2094},
-    {"3.SCN", 1844}, {"4.SCN", 1844}, {"5.SCN", 1839},
+    {kTitleScreenName, 2965}, {"1.SCN", 2309}, {"2.SCN", 2094},
+    {"3.SCN", 1844},          {"4.SCN", 1844}, {"5.SCN", 1839},
 };
 
 // Each backdrop's file is its entry in the screen table.

@@ -12,11 +12,12 @@ namespace {
 // each replacing an earlier packet of its name, and announces each.
 void SendToEveryBoard(RunContext& run, PacketKind kind, const std::vector<NodeRecord>& nodes,
                       const std::string& scratch, std::size_t record_length) {
+    const std::string records = ReadWholeRecords(scratch, record_length);
     for (const NodeRecord& node : nodes) {
         if (node.node == run.config.own_node) continue;
         const std::string packet = run.SentPacketPath(PacketName(kind, node.node));
         const PreparedMessage message = run.netmail.Prepare(packet, NodeDestination(node));
-        ReplaceWithBytes(packet, ReadWholeRecords(scratch, record_length));
+        ReplaceWithBytes(packet, records);
         PostMessage(run, message);
     }
 }

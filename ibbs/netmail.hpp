@@ -66,7 +66,6 @@ class NetmailWriter {
     // The directory (netmail_path) and the origin (own address and numbers, attach_flag)
     // come from config; the clock dates the messages and log records them.
     NetmailWriter(const ConfigRecord& config, const Clock& clock, IbbsLog& log);
-    const std::string& directory() const { return directory_; }
 
     // Lists the directory: the counter becomes the highest number among its *.MSG
     // files (any letter case; the number is the decimal value at the start of the name,

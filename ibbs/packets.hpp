@@ -67,7 +67,6 @@ class ReceivedPacket {
         kReplaced,  // another file is at its name now: left for the next run
     };
     Removal RemoveIfUnchanged();
-    void Close() { file_.Close(); }
 
   private:
     RecordFile file_;

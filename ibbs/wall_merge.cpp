@@ -118,10 +118,6 @@ void QuoteTextIndex::InsertAll(WordBuffer hashes) {
     count_ += entries.size();
 }
 
-void QuoteTextIndex::Prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(slots_.begin() + Home(hash));
-}
-
 void PieceTexts::Take(std::string_view records) {
     records_ = records;
     const std::size_t count = records.size() / QuoteRecord::kSize;

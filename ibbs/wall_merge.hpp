@@ -93,8 +93,6 @@ class QuoteTextIndex {
             }
         }
     }
-    // Hints that the slot of this hash is wanted soon.
-    void Prefetch(std::uint64_t hash) const;
 
   private:
     void Grow(std::size_t capacity);
@@ -177,13 +175,6 @@ class IndexedQuotes {
     // Adds the record (written at the next Flush).
     void Append(std::string_view record, std::uint64_t hash);
     std::size_t pending_bytes() const { return pending_.size(); }
-    // The whole records, those still to be written too, in order, in large runs.
-    template <typename Visit>
-    void ForEachRun(Visit visit) const {
-        std::string run;
-        ForEachWrittenRun(1, written_, run, visit);
-        visit(std::string_view(pending_));
-    }
     // Records first..last of those on the file, in runs read into run; safe beside
     // other such passes.
     template <typename Visit>

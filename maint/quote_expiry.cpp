@@ -29,11 +29,6 @@ bool AnyExpires(const RecordView& window, std::string_view today) {
 }  // namespace
 
 bool AnniversaryReached(std::string_view today, std::string_view date) {
-    if (today.size() >= 5 && date.size() >= 5) {
-        // Whole dates, as every stored one is: the pieces compared in place.
-        return date[3] == today[3] && date[4] == today[4] &&
-               (date[0] != today[0] || date[1] != today[1]);
-    }
     return Piece(date, 3) == Piece(today, 3) && Piece(date, 0) != Piece(today, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/clock.hpp"
 #include "common/text.hpp"
 #include "common/wall_view.hpp"
 #include "web/escape.hpp"
@@ -58,24 +59,11 @@ Hash128 PostHash(std::span<const QuoteRecord> lines) {
     return h;
 }
 
-bool Digits(std::string_view text) {
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return !text.empty();
-}
-
-// "yyyy-mm-ddT00:00:00Z" from a stored "mm-dd-yyyy", or nothing when it is not one. The
-// wall keeps no time of day, and the boards' clocks are taken as UTC.
+// "yyyy-mm-ddT00:00:00Z" from a stored "mm-dd-yyyy", or nothing when it names no real
+// day. The wall keeps no time of day, and the boards' clocks are taken as UTC.
 std::optional<std::string> AtomDate(std::string_view mm_dd_yyyy) {
     const std::string date = TrimRight(mm_dd_yyyy);
-    if (date.size() != 10 || date[2] != '-' || date[5] != '-') return std::nullopt;
-    const std::string_view d(date);
-    if (!Digits(d.substr(0, 2)) || !Digits(d.substr(3, 2)) || !Digits(d.substr(6, 4))) {
-        return std::nullopt;
-    }
-    const int month = std::stoi(date.substr(0, 2)), day = std::stoi(date.substr(3, 2));
-    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    if (!DayNumber(date)) return std::nullopt;
     return date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2) + "T00:00:00Z";
 }
 

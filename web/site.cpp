@@ -1,7 +1,6 @@
 #include "web/site.hpp"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,17 +46,15 @@ std::string OutPath(const std::string& out_dir, std::string_view name) {
 // are the sysop's to make: a missing one is named.
 void MakeOutputDirectory(const std::string& out_dir) {
     if (out_dir.empty()) return;
-    if (::mkdir(out_dir.c_str(), 0777) == 0) return;
-    const int error = errno;
-    struct stat st {};
-    if (error == EEXIST && ::stat(out_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    if (error == ENOENT) {
+    try {
+        MakeDirectory(out_dir);
+    } catch (const FileError& e) {
+        if (e.error_number() != ENOENT) throw FileError("create", out_dir, e.error_number());
         std::string parent = out_dir.substr(0, out_dir.find_last_not_of('/') + 1);
         const auto slash = parent.rfind('/');
         parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
-        throw FileError("create", out_dir, error, "the directory " + parent + " does not exist");
+        throw FileError("create", out_dir, ENOENT, "the directory " + parent + " does not exist");
     }
-    throw FileError("create", out_dir, error == EEXIST ? ENOTDIR : error);
 }
 
 // The number of a "page-N.html" name, or 0.

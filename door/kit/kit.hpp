@@ -35,6 +35,7 @@
 
 #include "common/cp437.hpp"
 #include "common/keys.hpp"
+#include "common/program.hpp"
 #include "door/kit/charset.hpp"
 #include "door/kit/door_kit.hpp"
 #include "door/kit/drop_file.hpp"
@@ -46,7 +47,7 @@ namespace mx::kit {
 // Exit statuses of the ways the kit ends a program by itself. A hang-up ends the visit
 // as the program's own carrier exit does; 1 is left to the program's failures.
 inline constexpr int kExitCarrierLost = 0;
-inline constexpr int kExitCommandLine = 2;
+using mx::kExitCommandLine;  // the status every program gives a command line it cannot use
 inline constexpr int kExitInactivity = 3;
 inline constexpr int kExitTimeLimit = 4;
 
