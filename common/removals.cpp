@@ -20,12 +20,9 @@ std::size_t AppendNew(const std::string& path, std::size_t length, std::size_t k
     RecordFile file(path, length);
     RecordLock lock(file);
     const std::size_t count = file.CutCount();
-    std::string held;
-    file.ReadMany(1, count, held);
     std::unordered_set<std::string> known;
-    for (std::size_t at = 0; at + length <= held.size(); at += length) {
-        known.insert(held.substr(at, key));
-    }
+    VisitRecords(file, count,
+                 [&](std::size_t, std::string_view held) { known.emplace(held.substr(0, key)); });
     std::string added;
     std::size_t number = 0;
     for (std::size_t at = 0; at + QuoteRecord::kSize <= records.size(); at += QuoteRecord::kSize) {
@@ -61,12 +58,10 @@ RemovalSet RemovalSet::Kept(const std::string& path) {
     RemovalSet set;
     if (!FileExists(path)) return set;
     RecordFile file(path, KeptRemoval::kSize, RecordFile::Mode::kReadOnly);
-    std::string records;
-    file.ReadMany(1, file.CutCount(), records);
+    VisitRecords(file, file.CutCount(), [&](std::size_t, std::string_view kept) {
+        set.Add(kept.substr(0, QuoteRecord::kSize));
+    });
     file.Close();
-    for (std::size_t at = 0; at + KeptRemoval::kSize <= records.size(); at += KeptRemoval::kSize) {
-        set.Add(std::string_view(records).substr(at, QuoteRecord::kSize));
-    }
     return set;
 }
 
@@ -103,19 +98,16 @@ std::size_t DropOldRemovals(const std::string& path, std::string_view today) {
     if (!now) return 0;  // no day to count from: nothing is known to be old
     RecordFile file(path, KeptRemoval::kSize, RecordFile::Mode::kExisting);
     RecordLock lock(file);
-    std::string records;
-    file.ReadMany(1, file.CutCount(), records);
     std::string kept;
     std::size_t dropped = 0;
-    for (std::size_t at = 0; at + KeptRemoval::kSize <= records.size(); at += KeptRemoval::kSize) {
-        const std::string_view record = std::string_view(records).substr(at, KeptRemoval::kSize);
+    VisitRecords(file, file.CutCount(), [&](std::size_t, std::string_view record) {
         const std::optional<long> day = DayNumber(KeptRemoval::Decode(record).kept_on);
         if (day && *now - *day <= kRemovalKeptDays) {
             kept.append(record);
         } else {
             ++dropped;
         }
-    }
+    });
     // Replaced in one step; an append waiting for the lock finds the new file.
     if (dropped > 0) ReplaceWithBytes(path, kept);
     file.Close();
