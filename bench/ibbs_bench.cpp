@@ -297,7 +297,9 @@ Function Next(const char* name) {
 }
 
 mode_t ModeOf(int flags, va_list arguments) {
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    // O_TMPFILE holds O_DIRECTORY's bit: a mode is passed only with O_CREAT or all of it.
+    const bool has_mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+    return has_mode ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 }  // namespace

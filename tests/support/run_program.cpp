@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdexcept>
+
 #include "tests/support/temp_dir.hpp"
 
 namespace mx::test {
@@ -16,9 +18,10 @@ namespace {
 // In the child: the streams, the directory, the limits and the clock, then the program.
 [[noreturn]] void StartInChild(const ProgramRun& run, const std::string& out_path,
                                const std::string& err_path) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Close-on-exec: only the copies on 0, 1 and 2 reach the program.
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::chdir(run.directory.c_str()) != 0) ::_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -53,6 +56,7 @@ Outcome RunProgram(const ProgramRun& run) {
     TempDir capture;
     const std::string out_path = capture / "out", err_path = capture / "err";
     const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot start " + run.command.front());
     if (pid == 0) StartInChild(run, out_path, err_path);
     Outcome outcome;
     int status = 0;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <stdexcept>
 
 namespace mx::test {
 
@@ -20,6 +21,7 @@ TerminalProgram::TerminalProgram(const std::string& program, const std::string& 
     size.ws_row = 25;
     size.ws_col = 80;
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error("cannot start " + program + " on a terminal");
     if (pid_ == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         ::setenv("TERM", "xterm", 1);
