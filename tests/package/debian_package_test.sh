@@ -45,9 +45,11 @@ for path in "${expected[@]}"; do
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libtelnet2 libstdc++6 libc6; do
+for library in libtelnet2 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
+# The programs carry the C++ runtime: the package needs no libstdc++6.
+[[ "$depends" != *"libstdc++"* ]] || fail "Depends names libstdc++: $depends"
 
 lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1
 if grep -E '^(E|W): ' "$work/lintian"; then fail "lintian reports errors or warnings"; fi
