@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "common/fault.hpp"
@@ -576,6 +577,24 @@ void RecordFile::Close() {
         int rc = ::close(fd_);
         fd_ = -1;
         if (rc != 0) throw FileError("close", path_, errno);
+    }
+}
+
+int RecordFile::Release() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    return std::exchange(fd_, -1);
+}
+
+DescriptorCloser::~DescriptorCloser() {
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void DescriptorCloser::Close(int fd) {
+    if (fd < 0) return;
+    try {
+        threads_.emplace_back([fd] { ::close(fd); });
+    } catch (const std::exception&) {
+        ::close(fd);  // no thread to be had: here, then
     }
 }
 

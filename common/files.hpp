@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/errors.hpp"
@@ -135,6 +136,8 @@ class RecordFile {
     // and locked, so the lock always belongs to the file now at the path.
     void Lock();
     void Unlock();
+    // Gives up the open descriptor, unlocked and not closed, to a caller who closes it.
+    int Release();
 
   private:
     friend class RecordView;
@@ -143,6 +146,21 @@ class RecordFile {
     std::size_t length_;
     Mode mode_;
     int fd_ = -1;
+};
+
+// Closes descriptors on threads of their own. The last close of a deleted file frees
+// its cached pages, a millisecond for a few megabytes: work that can go on beside the
+// rest of a run. Every one is closed by the time the closer is destroyed.
+class DescriptorCloser {
+  public:
+    DescriptorCloser() = default;
+    ~DescriptorCloser();
+    DescriptorCloser(const DescriptorCloser&) = delete;
+    DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+    void Close(int fd);
+
+  private:
+    std::vector<std::thread> threads_;
 };
 
 // The first records of an open record file mapped read-only, for reading many of them

@@ -126,7 +126,7 @@ std::optional<ReceivedPacket> TakeReceivedPacket(RunContext& run, const std::str
     if (!LookAt(path)) return std::nullopt;
     std::optional<ReceivedPacket> packet;
     try {
-        packet.emplace(path, record_length);
+        packet.emplace(path, record_length, &run.closer);
     } catch (const FileError& refused) {
         run.Refuse(std::string("Packet skipped: ") + refused.what());
         return std::nullopt;

@@ -73,8 +73,9 @@ std::string AttachablePath(std::string_view directory, std::string_view name) {
     return full;
 }
 
-ReceivedPacket::ReceivedPacket(const std::string& path, std::size_t record_length)
-    : file_(path, record_length, RecordFile::Mode::kReceived) {}
+ReceivedPacket::ReceivedPacket(const std::string& path, std::size_t record_length,
+                               DescriptorCloser* closer)
+    : file_(path, record_length, RecordFile::Mode::kReceived), closer_(closer) {}
 
 bool ReceivedPacket::Settle(std::chrono::nanoseconds settle_time) {
     using std::chrono::steady_clock;
@@ -138,6 +139,7 @@ ReceivedPacket::Removal ReceivedPacket::RemoveIfUnchanged() {
     }
     if (now != settled_) return Removal::kGrew;
     DeleteFile(path());
+    if (closer_ != nullptr) closer_->Close(file_.Release());
     return Removal::kRemoved;
 }
 

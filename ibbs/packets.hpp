@@ -46,7 +46,9 @@ class ReceivedPacket {
     // A packet still changing after this long is left for the next run.
     static constexpr std::chrono::milliseconds kSettleLimit{5000};
 
-    ReceivedPacket(const std::string& path, std::size_t record_length);
+    // Once it is removed, closer (when given) closes it beside the rest of the run.
+    ReceivedPacket(const std::string& path, std::size_t record_length,
+                   DescriptorCloser* closer = nullptr);
 
     const std::string& path() const { return file_.path(); }
     // Waits until nothing has changed the packet for settle_time, as the clock of
@@ -70,6 +72,7 @@ class ReceivedPacket {
 
   private:
     RecordFile file_;
+    DescriptorCloser* closer_;
     RecordFile::Look settled_;
     std::uint64_t read_ = 0;  // bytes of whole records read
 };

@@ -68,6 +68,8 @@ struct RunContext {
     // How long a received packet must stay unchanged before it is taken: its writer is
     // done with it by then. In-process tests that write their packets whole set 0.
     std::chrono::milliseconds settle_time{250};
+    // Closes the packets the run removed, beside the rest of its work.
+    DescriptorCloser closer;
 };
 
 // The start line of a job: "Starting " + program + " in" + mode + "Mode".

@@ -1,5 +1,6 @@
 #include "ibbs/wall_merge.hpp"
 
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -22,6 +23,13 @@ namespace {
 // placed on huge-page boundaries and asks for huge pages: a first touch of fresh memory
 // costs a page fault, and a huge page makes one fault of 512.
 constexpr std::size_t kLarge = std::size_t{1} << 20, kHuge = std::size_t{2} << 20;
+
+// The processors this process may run on: more threads than these only take turns.
+std::size_t UsableProcessors() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1));
+}
 }  // namespace
 
 void* MapZeroed(std::size_t bytes, std::size_t& mapped) {
@@ -225,8 +233,9 @@ void PieceTexts::Collect(std::string_view records, std::vector<std::uint32_t>& f
 }
 
 namespace {
-// Pending records are written in appends of about this size.
-constexpr std::size_t kAppendBytes = std::size_t{1} << 20;
+// Pending records are written in appends of about this size: large enough that the calls
+// cost little beside the copying, small enough that the buffer's fresh pages do too.
+constexpr std::size_t kAppendBytes = std::size_t{256} << 10;
 }  // namespace
 
 IndexedQuotes::IndexedQuotes(const std::string& path, bool indexed)
@@ -326,7 +335,8 @@ void WallMerge::Prepare(std::string_view records) {
     // part is being read. What each part finds is marked once all are done.
     constexpr std::size_t kPartRecords = 16384, kMostParts = 8;
     const std::size_t on_file = wall_.written();
-    const std::size_t parts = std::clamp<std::size_t>(on_file / kPartRecords, 1, kMostParts);
+    static const std::size_t most = std::min(kMostParts, UsableProcessors());
+    const std::size_t parts = std::clamp<std::size_t>(on_file / kPartRecords, 1, most);
     // Their buffers are made here: a thread's first allocation would set up an arena.
     std::vector<std::vector<std::uint32_t>> found(parts);
     std::vector<std::string> runs(parts);
