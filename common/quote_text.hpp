@@ -53,9 +53,13 @@ inline std::uint64_t TextPrefixHash(std::string_view record) {
         std::memcpy(bytes, record.data(), record.size());
         p = bytes;
     }
-    const std::uint64_t h =
-        Mix(Mix(UpperWord(Load64(p)), UpperWord(Load64(p + 8))), UpperWord(Load64(p + 16)));
-    return h ^ (h >> 29);
+    // Every byte's bit 5 set: a and A become alike, as do the rule's other equal pairs
+    // (coarser than the rule, which a sieve may be). Three products side by side.
+    constexpr std::uint64_t kFold = 0x2020202020202020ULL;
+    const std::uint64_t h = ((Load64(p) | kFold) * 0x9E3779B97F4A7C15ULL) ^
+                            ((Load64(p + 8) | kFold) * 0xC2B2AE3D27D4EB4FULL) ^
+                            ((Load64(p + 16) | kFold) * 0x165667B19E3779F9ULL);
+    return h ^ (h >> 40);
 }
 
 }  // namespace mx
