@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -648,13 +649,106 @@ std::size_t RecordsPerBuffer(std::size_t record_length) {
 }
 }  // namespace
 
+namespace {
+
+// The guarded views' mappings, for the SIGBUS handler: a fault inside one is a page the
+// file lost, given a page of NUL bytes; any other is the program's own and is left to
+// the action it had. A slot is free while its end is 0.
+struct GuardedRange {
+    std::atomic<std::uintptr_t> start{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<CutWatch*> watch{nullptr};
+};
+constexpr std::size_t kGuardedRanges = 16;
+GuardedRange g_guarded[kGuardedRanges];
+struct sigaction g_previous_bus_action {};
+std::uintptr_t g_page = 4096;
+
+void OnBusError(int, siginfo_t* info, void*) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    const std::uintptr_t page = g_page;
+    for (GuardedRange& range : g_guarded) {
+        if (at < range.start.load() || at >= range.end.load()) continue;
+        // The read that faulted is made again once this returns, and reads NUL.
+        void* lost = reinterpret_cast<void*>(at - at % page);
+        if (::mmap(lost, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            if (CutWatch* watch = range.watch.load()) watch->MarkCut();
+            return;
+        }
+    }
+    ::sigaction(SIGBUS, &g_previous_bus_action, nullptr);  // faults again, as it would have
+}
+
+void InstallBusHandler() {
+    static const bool installed = [] {
+        g_page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &g_previous_bus_action) == 0;
+    }();
+    (void)installed;
+}
+
+// The slot taken for [start, end), or kGuardedRanges when all are in use.
+std::size_t GuardRange(std::uintptr_t start, std::uintptr_t end, CutWatch* watch) {
+    for (std::size_t i = 0; i < kGuardedRanges; ++i) {
+        std::uintptr_t free = 0;
+        // Claimed by setting the end to 1 (an empty range), then filled in.
+        if (!g_guarded[i].end.compare_exchange_strong(free, 1)) continue;
+        g_guarded[i].watch.store(watch);
+        g_guarded[i].start.store(start);
+        g_guarded[i].end.store(end);
+        return i;
+    }
+    return kGuardedRanges;
+}
+
+void ReleaseRange(std::uintptr_t start) {
+    for (GuardedRange& range : g_guarded) {
+        if (range.end.load() > 1 && range.start.load() == start) {
+            range.start.store(std::uintptr_t(-1));  // matches nothing while it is cleared
+            range.watch.store(nullptr);
+            range.end.store(0);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void CutWatch::ThrowIfCut() const {
+    if (cut()) throw FileError("read", path_, EIO, "it was cut shorter while it was read");
+}
+
+RecordView::RecordView(const RecordFile& file, std::size_t first, std::size_t count,
+                       std::shared_ptr<CutWatch> watch)
+    : length_(file.record_length()), first_(first), count_(count) {
+    if (count == 0 || length_ == 0) return;
+    InstallBusHandler();
+    Map(file);
+    const auto start = reinterpret_cast<std::uintptr_t>(map_);
+    if (GuardRange(start, start + map_size_, watch.get()) == kGuardedRanges) {
+        ::munmap(map_, map_size_);
+        map_ = nullptr;
+        throw FileError("map", file.path(), EMFILE, "too many guarded views at once");
+    }
+    watch_ = std::move(watch);
+}
+
 RecordView::RecordView(const RecordFile& file, std::size_t first, std::size_t count)
     : length_(file.record_length()), first_(first), count_(count) {
     if (count == 0 || length_ == 0) return;
+    Map(file);
+}
+
+void RecordView::Map(const RecordFile& file) {
     static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t start = static_cast<std::uint64_t>(first - 1) * length_;
+    const std::uint64_t start = static_cast<std::uint64_t>(first_ - 1) * length_;
     const std::uint64_t aligned = start - start % page;
-    map_size_ = static_cast<std::size_t>(start - aligned) + count * length_;
+    map_size_ = static_cast<std::size_t>(start - aligned) + count_ * length_;
     // Populated at once: one call maps the pages the page cache holds, where a fault
     // each would cost more than the reading.
     void* at = ::mmap(nullptr, map_size_, PROT_READ, MAP_SHARED | MAP_POPULATE, file.fd_,
@@ -673,12 +767,15 @@ RecordView::RecordView(const RecordFile& file, std::size_t first, std::size_t co
 }
 
 RecordView::~RecordView() {
-    if (map_ != nullptr) ::munmap(map_, map_size_);
+    if (map_ == nullptr) return;
+    if (watch_) ReleaseRange(reinterpret_cast<std::uintptr_t>(map_));
+    ::munmap(map_, map_size_);
 }
 
 void RecordView::Swap(RecordView& other) noexcept {
     std::swap(map_, other.map_);
     std::swap(map_size_, other.map_size_);
+    std::swap(watch_, other.watch_);
     std::swap(bytes_, other.bytes_);
     std::swap(length_, other.length_);
     std::swap(first_, other.first_);

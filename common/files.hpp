@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -163,15 +165,34 @@ class DescriptorCloser {
     std::vector<std::thread> threads_;
 };
 
+// Tells whether a file was cut shorter under a guarded view of it (see RecordView).
+class CutWatch {
+  public:
+    explicit CutWatch(std::string path) : path_(std::move(path)) {}
+    bool cut() const { return cut_.load(std::memory_order_acquire); }
+    // Once cut, what was read from the view is not to be trusted: a FileError naming the
+    // file says so.
+    void ThrowIfCut() const;
+    void MarkCut() { cut_.store(true, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> cut_{false};
+    std::string path_;
+};
+
 // The first records of an open record file mapped read-only, for reading many of them
 // in any order without a copy or a call each. The file must not be cut shorter while
-// the view lives: hold its lock.
+// the view lives: hold its lock. A guarded view is for a file nobody locks: should it be
+// cut shorter meanwhile, what was cut reads as NUL bytes instead of stopping the program
+// with SIGBUS, and the watch is marked.
 class RecordView {
   public:
     RecordView() = default;
     RecordView(const RecordFile& file, std::size_t count) : RecordView(file, 1, count) {}
     // Records first..first+count-1 only, numbered as in the file.
     RecordView(const RecordFile& file, std::size_t first, std::size_t count);
+    RecordView(const RecordFile& file, std::size_t first, std::size_t count,
+               std::shared_ptr<CutWatch> watch);
     // The same records read into buffer (reused from window to window) instead of
     // mapped: valid while buffer is left alone.
     RecordView(const RecordFile& file, std::size_t first, std::size_t count, std::string& buffer);
@@ -186,6 +207,8 @@ class RecordView {
 
     std::size_t count() const { return count_; }
     std::size_t first() const { return first_; }
+    // The records' bytes, all in a row.
+    std::string_view bytes() const { return std::string_view(bytes_, count_ * length_); }
     // Record n (from first, up to first + count - 1).
     std::string_view Record(std::size_t n) const {
         return std::string_view(bytes_ + (n - first_) * length_, length_);
@@ -193,8 +216,10 @@ class RecordView {
     void Swap(RecordView& other) noexcept;
 
   private:
+    void Map(const RecordFile& file);
     void* map_ = nullptr;  // the mapping starts on a page boundary at or before bytes_
     std::size_t map_size_ = 0;
+    std::shared_ptr<CutWatch> watch_;  // guarded: held while the mapping is registered
     const char* bytes_ = nullptr;
     std::size_t length_ = 0;
     std::size_t first_ = 1;

@@ -149,10 +149,16 @@ constexpr std::size_t kWallPieceBytes = std::size_t{8} << 20;
 
 void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
                        const std::function<void(std::string_view records)>& take,
-                       const std::function<void()>& written, std::size_t piece_bytes) {
+                       const std::function<void()>& written, std::size_t piece_bytes,
+                       PieceReading reading) {
     std::string records;
+    std::string_view piece;
     for (;;) {
-        while (packet.NextRecords(records, piece_bytes)) take(records);
+        if (reading == PieceReading::kMapped) {
+            while (packet.NextPiece(piece, piece_bytes)) take(piece);
+        } else {
+            while (packet.NextRecords(records, piece_bytes)) take(records);
+        }
         // On the files before the packet goes: stopped after, nothing is lost.
         written();
         switch (packet.RemoveIfUnchanged()) {
@@ -192,7 +198,7 @@ WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const Rec
                 wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
             }
             if (!prepared) {
-                wall->Prepare(records.substr(at));
+                wall->Prepare(records.substr(at), packet.watch());
                 prepared = true;
             }
             receipt.wall_before = wall->count();
@@ -209,7 +215,7 @@ WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const Rec
         [&] {
             if (wall != nullptr) wall->Flush();
         },
-        kWallPieceBytes);
+        kWallPieceBytes, PieceReading::kMapped);
     return receipt;
 }
 

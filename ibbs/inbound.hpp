@@ -37,10 +37,14 @@ std::optional<ReceivedPacket> TakeReceivedPacket(RunContext& run, const std::str
 // arrive while it is read included; once nothing has changed it since, written() puts
 // what was taken on the files and the packet is removed. A packet replaced or still
 // growing is left for the next run (logged). A piece is at most about piece_bytes.
+// Mapped pieces (see ReceivedPacket::NextPiece) are for a take that copies what it keeps
+// and checks the packet's watch before it writes any of it.
+enum class PieceReading { kCopied, kMapped };
 void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
                        const std::function<void(std::string_view records)>& take,
                        const std::function<void()>& written,
-                       std::size_t piece_bytes = std::size_t{1} << 20);
+                       std::size_t piece_bytes = std::size_t{1} << 20,
+                       PieceReading reading = PieceReading::kCopied);
 
 // What a wall packet brought, so far.
 struct WallReceipt {

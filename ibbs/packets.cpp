@@ -75,7 +75,9 @@ std::string AttachablePath(std::string_view directory, std::string_view name) {
 
 ReceivedPacket::ReceivedPacket(const std::string& path, std::size_t record_length,
                                DescriptorCloser* closer)
-    : file_(path, record_length, RecordFile::Mode::kReceived), closer_(closer) {}
+    : file_(path, record_length, RecordFile::Mode::kReceived),
+      closer_(closer),
+      watch_(std::make_shared<CutWatch>(path)) {}
 
 bool ReceivedPacket::Settle(std::chrono::nanoseconds settle_time) {
     using std::chrono::steady_clock;
@@ -101,14 +103,37 @@ bool ReceivedPacket::Settle(std::chrono::nanoseconds settle_time) {
     return true;
 }
 
-bool ReceivedPacket::NextRecords(std::string& out, std::size_t most_bytes) {
+std::size_t ReceivedPacket::NextCount(std::size_t most_bytes) const {
     const std::size_t length = file_.record_length();
     const std::uint64_t end = settled_.size / length * length;
-    if (read_ >= end) return false;
-    const std::size_t records = static_cast<std::size_t>(
+    if (read_ >= end) return 0;
+    return static_cast<std::size_t>(
         std::min<std::uint64_t>(end - read_,
                                 std::max(most_bytes / length, std::size_t{1}) * length) /
         length);
+}
+
+bool ReceivedPacket::NextPiece(std::string_view& out, std::size_t most_bytes) {
+    const std::size_t length = file_.record_length();
+    const std::size_t records = NextCount(most_bytes);
+    piece_ = RecordView();
+    if (records == 0) return false;
+    try {
+        piece_ = RecordView(file_, read_ / length + 1, records, watch_);
+        out = piece_.bytes();
+    } catch (const FileError&) {
+        if (!NextRecords(copied_, most_bytes)) return false;
+        out = copied_;
+        return true;
+    }
+    read_ += out.size();
+    return true;
+}
+
+bool ReceivedPacket::NextRecords(std::string& out, std::size_t most_bytes) {
+    const std::size_t length = file_.record_length();
+    const std::size_t records = NextCount(most_bytes);
+    if (records == 0) return false;
     if (out.capacity() < records * length) {
         out.reserve(records * length);
         PopulateForWriting(out.data(), out.capacity());
@@ -132,6 +157,8 @@ void PopulateForWriting(void* at, std::size_t bytes) {
 }
 
 ReceivedPacket::Removal ReceivedPacket::RemoveIfUnchanged() {
+    // Unmapped first: a mapping would hold the file, and its pages, after the close.
+    piece_ = RecordView();
     const RecordFile::Look now = file_.LookNow();
     const std::optional<RecordFile::Look> at_name = LookAt(path());
     if (!at_name || at_name->device != now.device || at_name->inode != now.inode) {

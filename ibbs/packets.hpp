@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,11 @@ class ReceivedPacket {
     // The next whole records after those read (at most about most_bytes of them), up to
     // the length it settled at; false when there are no more.
     bool NextRecords(std::string& out, std::size_t most_bytes = std::size_t{1} << 20);
+    // The same records mapped in place of a copy (copied where the file system cannot map
+    // them): valid until the next call. Should the packet be cut shorter meanwhile, what
+    // was cut reads as NUL and watch() is marked.
+    bool NextPiece(std::string_view& out, std::size_t most_bytes);
+    std::shared_ptr<const CutWatch> watch() const { return watch_; }
 
     enum class Removal {
         kRemoved,   // nothing changed it since it settled: deleted
@@ -71,10 +77,16 @@ class ReceivedPacket {
     Removal RemoveIfUnchanged();
 
   private:
+    // The whole records from read_ on that the next piece holds: none at the end.
+    std::size_t NextCount(std::size_t most_bytes) const;
+
     RecordFile file_;
     DescriptorCloser* closer_;
     RecordFile::Look settled_;
     std::uint64_t read_ = 0;  // bytes of whole records read
+    std::shared_ptr<CutWatch> watch_;
+    RecordView piece_;  // the piece NextPiece mapped
+    std::string copied_;  // or read, where it could not
 };
 
 // The received packet at path, then the later arrivals of the same name that a mailer

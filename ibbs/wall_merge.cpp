@@ -316,6 +316,13 @@ void IndexedQuotes::Flush() {
     pending_.clear();
 }
 
+void IndexedQuotes::Abandon() {
+    pending_.clear();
+    count_ = written_;
+    opened_.reset();
+    file_.Close();
+}
+
 void IndexedQuotes::Close() {
     Flush();
     opened_.reset();
@@ -341,7 +348,22 @@ void WallMerge::Reserve(std::size_t more) {
     if (queue_) queue_->Reserve(more);
 }
 
-void WallMerge::Prepare(std::string_view records) {
+void WallMerge::CheckSource() {
+    if (!source_ || !source_->cut()) return;
+    open_ = false;
+    if (queue_) queue_->Abandon();
+    wall_.Abandon();
+    source_->ThrowIfCut();
+}
+
+void WallMerge::Prepare(std::string_view records, std::shared_ptr<const CutWatch> source) {
+    // The records still pending came from the source before: checked before it goes.
+    CheckSource();
+    source_ = std::move(source);
+    PrepareTexts(records);
+}
+
+void WallMerge::PrepareTexts(std::string_view records) {
     if (reading_ == WallReading::kIndexed) return;
     piece_.Take(records);
     // A large wall is read in parts side by side: one part's hashing runs while another
@@ -399,7 +421,7 @@ bool WallMerge::Add(std::string_view record) {
         if (first == PieceTexts::kNone) {
             lone_.assign(record.substr(0, QuoteRecord::kSize));
             lone_.resize(QuoteRecord::kSize, '\0');
-            Prepare(lone_);
+            PrepareTexts(lone_);
             if (!hashed) hash = TextHash(record);
             first = piece_.Find(record, hash);
         }
@@ -414,6 +436,7 @@ bool WallMerge::Add(std::string_view record) {
 }
 
 void WallMerge::Flush() {
+    CheckSource();
     if (queue_) queue_->Flush();
     wall_.Flush();
 }

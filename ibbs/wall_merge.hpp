@@ -191,6 +191,8 @@ class IndexedQuotes {
     std::string_view pending() const { return pending_; }
     void Flush();
     void Close();
+    // Drops the records not written yet and releases the file.
+    void Abandon();
 
   private:
     // The record's bytes, from the file or from those still to be written.
@@ -237,8 +239,11 @@ class WallMerge {
     void Reserve(std::size_t more);
     // The records about to be added, in order: a streamed merge reads the wall once to
     // learn which of their texts it holds. The bytes must last until the next Prepare.
-    // An indexed merge needs nothing.
-    void Prepare(std::string_view records);
+    // An indexed merge needs nothing. Records read from a mapped file that may be cut
+    // come with its watch: it is checked before every write of them, and once the file
+    // was cut the merge is abandoned (nothing more is written, the files are released)
+    // and the watch's FileError thrown.
+    void Prepare(std::string_view records, std::shared_ptr<const CutWatch> source = nullptr);
     // Appends the quote record unless its text is on the wall; true when added. On a
     // streamed merge a record outside the prepared ones costs a pass of the wall.
     bool Add(std::string_view record);
@@ -248,8 +253,13 @@ class WallMerge {
     void Close();
 
   private:
+    void PrepareTexts(std::string_view records);
+    // Throws, abandoning the merge, when the source was cut.
+    void CheckSource();
+
     IndexedQuotes wall_;
     std::unique_ptr<IndexedQuotes> queue_;
+    std::shared_ptr<const CutWatch> source_;
     WallReading reading_;
     PieceTexts piece_;
     std::string lone_;  // a record added outside the prepared ones, as a piece of its own
