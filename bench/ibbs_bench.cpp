@@ -13,7 +13,8 @@
 // The whole program (mxl-ibbs -IBBSIN as its own process) merging a 20,000-record packet,
 // half of it texts the wall has, into a 200,000-record wall, beside cat reading both
 // files and appending the new half: ratio is the program's time over cat's, rss_mb the
-// program's peak memory; medians of seven runs.
+// program's peak memory; medians of seven runs, the program and cat taking turns to go
+// first after the pause the packet needs to settle.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -239,6 +240,7 @@ void BM_InboundProgramBesideCat(benchmark::State& state) {
     const std::string program = other != nullptr ? other : MURALIX_BIN_DIR "/mxl-ibbs";
     double ratio = 0, program_s = 0, cat_s = 0, program_cpu = 0, cat_cpu = 0;
     long rss = 0;
+    static unsigned turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
         BenchDir board;
@@ -250,13 +252,20 @@ void BM_InboundProgramBesideCat(benchmark::State& state) {
         // still a moment since its last change.
         ::sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        state.ResumeTiming();
-        const Child run = Spawn({program, "-IBBSIN"}, board / "ibbs", "/dev/null", false);
-        state.PauseTiming();
-        const Child read = Spawn({"cat", master / "wall/MURALIX.DAT", master / "packet"},
-                                 board.path(), "/dev/null", false);
-        const Child append =
-            Spawn({"cat", master / "new-half"}, board.path(), board / "cat-wall", true);
+        // Alternately first after the pause, so that neither side always meets the
+        // machine as the pause left it.
+        Child run, read, append;
+        auto merge = [&] {
+            state.ResumeTiming();
+            run = Spawn({program, "-IBBSIN"}, board / "ibbs", "/dev/null", false);
+            state.PauseTiming();
+        };
+        const bool merge_first = turn++ % 2 == 0;
+        if (merge_first) merge();
+        read = Spawn({"cat", master / "wall/MURALIX.DAT", master / "packet"}, board.path(),
+                     "/dev/null", false);
+        append = Spawn({"cat", master / "new-half"}, board.path(), board / "cat-wall", true);
+        if (!merge_first) merge();
         if (run.status != 0 || read.status != 0 || append.status != 0 ||
             mx::FileSize(board / "wall/MURALIX.DAT") != mx::FileSize(board / "cat-wall")) {
             state.SkipWithError("the merge failed or merged the wrong records");

@@ -33,10 +33,11 @@ inline std::uint64_t UpperWord(std::uint64_t w) {
     return w ^ (lower >> 2);
 }
 
-inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v * 0x9E3779B97F4A7C15ULL;
-    h = (h << 31) | (h >> 33);
-    return h * 0xC2B2AE3D27D4EB4FULL;
+// Bit 5 of every byte set: a and A become alike, as do the rule's other equal pairs.
+// Coarser than the rule (@ and ` meet too), which a hash may be: matches are confirmed
+// on the texts.
+inline std::uint64_t FoldWord(std::uint64_t w) {
+    return w | 0x2020202020202020ULL;
 }
 
 }  // namespace text_words
@@ -53,12 +54,10 @@ inline std::uint64_t TextPrefixHash(std::string_view record) {
         std::memcpy(bytes, record.data(), record.size());
         p = bytes;
     }
-    // Every byte's bit 5 set: a and A become alike, as do the rule's other equal pairs
-    // (coarser than the rule, which a sieve may be). Three products side by side.
-    constexpr std::uint64_t kFold = 0x2020202020202020ULL;
-    const std::uint64_t h = ((Load64(p) | kFold) * 0x9E3779B97F4A7C15ULL) ^
-                            ((Load64(p + 8) | kFold) * 0xC2B2AE3D27D4EB4FULL) ^
-                            ((Load64(p + 16) | kFold) * 0x165667B19E3779F9ULL);
+    // Three products side by side, none waiting on another.
+    const std::uint64_t h = (FoldWord(Load64(p)) * 0x9E3779B97F4A7C15ULL) ^
+                            (FoldWord(Load64(p + 8)) * 0xC2B2AE3D27D4EB4FULL) ^
+                            (FoldWord(Load64(p + 16)) * 0x165667B19E3779F9ULL);
     return h ^ (h >> 40);
 }
 

@@ -220,27 +220,28 @@ void PieceTexts::Collect(std::string_view records, std::vector<std::uint32_t>& f
         }
         n = 0;
     };
-    // The sieve's words for a few records are loaded before any is tested: the sieve
-    // does not stay in cache beside the wall streaming through, and misses that wait in
-    // turn cost more than the hashing.
+    // The sieve's word for a record is asked for a few records before it is tested: the
+    // sieve does not stay in cache beside the wall streaming through, and misses that
+    // wait in turn cost more than the hashing.
     const std::size_t count = records.size() / QuoteRecord::kSize;
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 16;
     std::size_t bits[kAhead];
-    for (std::size_t first = 0; first < count; first += kAhead) {
-        const std::size_t m = std::min(kAhead, count - first);
-        for (std::size_t j = 0; j < m; ++j) {
-            bits[j] =
-                TextPrefixHash(records.substr((first + j) * QuoteRecord::kSize)) & sieve_mask_;
-        }
-        for (std::size_t j = 0; j < m; ++j) {
-            if ((sieve_[bits[j] / 64] >> (bits[j] % 64) & 1) == 0) continue;
-            const std::string_view record =
-                records.substr((first + j) * QuoteRecord::kSize, QuoteRecord::kSize);
-            passed[n] = record;
-            hashes[n] = TextHash(record);
-            __builtin_prefetch(slots_.data() + Home(hashes[n]));
-            if (++n == kBatch) probe();
-        }
+    auto ask = [&](std::size_t i) {
+        const std::size_t bit =
+            TextPrefixHash(records.substr(i * QuoteRecord::kSize)) & sieve_mask_;
+        __builtin_prefetch(sieve_.data() + bit / 64);
+        bits[i % kAhead] = bit;
+    };
+    for (std::size_t i = 0; i < std::min(kAhead, count); ++i) ask(i);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t bit = bits[i % kAhead];
+        if (i + kAhead < count) ask(i + kAhead);
+        if ((sieve_[bit / 64] >> (bit % 64) & 1) == 0) continue;
+        const std::string_view record = records.substr(i * QuoteRecord::kSize, QuoteRecord::kSize);
+        passed[n] = record;
+        hashes[n] = TextHash(record);
+        __builtin_prefetch(slots_.data() + Home(hashes[n]));
+        if (++n == kBatch) probe();
     }
     probe();
 }

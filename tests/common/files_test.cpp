@@ -1,9 +1,12 @@
 #include "common/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <memory>
 #include <set>
 
 #include "common/pack.hpp"
@@ -139,6 +142,66 @@ TEST(RecordFile, GatheredPiecesLandInOrderAndWindowsKeepTheFilesNumbers) {
     EXPECT_EQ(f.Read(2), std::string(143, 'a'));
     EXPECT_EQ(f.Read(3), std::string(143, 'k'));
     EXPECT_EQ(f.Read(91), std::string(143, static_cast<char>('a' + 98 % 26)));
+}
+
+// A guarded view of a file cut shorter under it: the pages cut off read as NUL instead of
+// killing the process, the watch says so, and the pages still in the file read as they
+// are. An unguarded view of the same cut is the program's own fault (SIGBUS) as before.
+TEST(RecordView, AGuardedViewOfAFileCutShorterReadsNulAndMarksItsWatch) {
+    test::TempDir dir;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    RecordFile f(dir / "P", 143);
+    std::string all;
+    for (int i = 0; i < 200; ++i) all += std::string(143, static_cast<char>('a' + i % 26));
+    f.WriteMany(1, all);
+    auto watch = std::make_shared<CutWatch>(dir / "P");
+    const RecordView view(f, 2, 199, watch);
+    EXPECT_EQ(view.bytes(), std::string_view(all).substr(143));
+    EXPECT_FALSE(watch->cut());
+    EXPECT_NO_THROW(watch->ThrowIfCut());
+
+    f.Truncate(page);  // the first page stays
+    const std::string_view bytes = view.bytes();
+    EXPECT_EQ(bytes.substr(0, page - 143), std::string_view(all).substr(143, page - 143));
+    EXPECT_EQ(bytes.substr(bytes.size() - 143), std::string(143, '\0'));
+    EXPECT_TRUE(watch->cut());
+    try {
+        watch->ThrowIfCut();
+        FAIL() << "no error for a cut file";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read " + dir / "P" + ": it was cut shorter while it was read");
+    }
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        RecordFile g(dir / "Q", 143);
+        g.WriteMany(1, all);
+        const RecordView plain(g, 1, 200);
+        g.Truncate(0);
+        volatile char c = plain.bytes()[page + 1];
+        (void)c;
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) << status;
+}
+
+TEST(DescriptorCloser, EveryDescriptorIsClosedByTheTimeItIsGone) {
+    test::TempDir dir;
+    std::vector<int> fds;
+    {
+        DescriptorCloser closer;
+        for (int i = 0; i < 3; ++i) {
+            RecordFile f(dir / ("F" + std::to_string(i)), 1);
+            fds.push_back(f.Release());
+            ASSERT_GE(fds.back(), 0);
+            closer.Close(fds.back());
+        }
+        closer.Close(-1);  // nothing to close
+    }
+    for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd;
 }
 
 TEST(AppendRecord, UsesTheCountRuleAndCreatesTheFile) {

@@ -2,9 +2,13 @@
 #include "ibbs/packets.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "ibbs/job_error.hpp"
 #include "ibbs/netmail.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace mx::ibbs {
 namespace {
@@ -56,6 +60,34 @@ TEST(Netmail, RouteAddressIsParsedLikeOwnAddress) {
 
 namespace mx::ibbs {
 namespace {
+
+// Mapped pieces give the records as copied ones do, wherever a piece starts in a page;
+// a packet cut shorter under its piece marks the watch instead of stopping the run.
+TEST(Packets, MappedPiecesAreTheRecordsAndACutIsWatched) {
+    mx::test::TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += std::string(QuoteRecord::kSize, static_cast<char>('A' + i % 26));
+    const std::string path = dir.Write("MXL00005.TBO", bytes);
+    ReceivedPacket packet(path, QuoteRecord::kSize);
+    ASSERT_TRUE(packet.Settle(std::chrono::nanoseconds(0)));
+    std::string read;
+    std::string_view piece;
+    while (packet.NextPiece(piece, 7 * QuoteRecord::kSize)) {
+        EXPECT_EQ(piece.size() % QuoteRecord::kSize, 0u);
+        read.append(piece);
+    }
+    EXPECT_EQ(read, bytes);
+    EXPECT_FALSE(packet.watch()->cut());
+
+    ReceivedPacket again(path, QuoteRecord::kSize);
+    ASSERT_TRUE(again.Settle(std::chrono::nanoseconds(0)));
+    ASSERT_TRUE(again.NextPiece(piece, bytes.size()));
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    EXPECT_EQ(piece.substr(piece.size() - QuoteRecord::kSize),
+              std::string(QuoteRecord::kSize, '\0'));
+    EXPECT_TRUE(again.watch()->cut());
+}
 
 TEST(Packets, TwitFlagIsFoundAtItsOffset) {
     QuoteRecord q;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "common/records.hpp"
@@ -204,6 +205,45 @@ TEST(WallMerge, RecordsAreWrittenWhenTheMergeStopsOnAFailure) {
 
 // Small arrays come from the heap, large ones are mapped: each kind is zeroed, kept
 // whole through a move and given back the way it came.
+// Records from a source that was cut shorter while they were read are never written:
+// what a flush wrote before stays, the rest is dropped, the files are released and the
+// failure names the source.
+TEST(WallMerge, NothingMoreIsWrittenOnceTheSourceWasCut) {
+    for (WallReading reading : {WallReading::kStreamed, WallReading::kIndexed}) {
+        mx::test::TempDir dir;
+        const std::string first = QuoteRecord{"on the wall", 7, "", "", 'N', "", 'N'}.Encode();
+        const std::string path = dir.Write("MURALIX.DAT", first);
+        const std::string queue = dir.Write("MURALIX.EXP", "");
+        std::string incoming;
+        for (const char* text : {"one", "two", "three"}) {
+            incoming += QuoteRecord{text, 7, "", "", 'N', "", 'N'}.Encode();
+        }
+        const std::string_view records(incoming);
+        auto watch = std::make_shared<CutWatch>(dir / "MXL00005.TBO");
+        {
+            WallMerge merge(path, reading == WallReading::kIndexed ? queue : std::string(),
+                            reading);
+            merge.Prepare(records, watch);
+            ASSERT_TRUE(merge.Add(records.substr(0, QuoteRecord::kSize)));
+            merge.Flush();
+            ASSERT_TRUE(merge.Add(records.substr(QuoteRecord::kSize, QuoteRecord::kSize)));
+            watch->MarkCut();
+            try {
+                merge.Flush();
+                FAIL() << "a cut source was written";
+            } catch (const FileError& error) {
+                EXPECT_EQ(std::string(error.what()), "cannot read " + dir / "MXL00005.TBO" +
+                                                         ": it was cut shorter while it was read");
+            }
+            EXPECT_NO_THROW(merge.Close());
+        }
+        EXPECT_EQ(dir.Read("MURALIX.DAT"), first + incoming.substr(0, QuoteRecord::kSize));
+        if (reading == WallReading::kIndexed) {
+            EXPECT_EQ(dir.Read("MURALIX.EXP"), incoming.substr(0, QuoteRecord::kSize));
+        }
+    }
+}
+
 TEST(WallMerge, ZeroedArraysSmallAndLarge) {
     for (std::size_t count : {std::size_t{100}, std::size_t{3} << 20}) {
         ZeroedArray<std::uint32_t> array(count);
