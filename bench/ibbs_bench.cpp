@@ -440,15 +440,23 @@ void BM_CoordinatorOutbound(benchmark::State& state) {
     const long sent = state.range(1);
     std::vector<double> plain_s, run_s, opens, written;
     char* previous = ::getcwd(nullptr, 0);
+    unsigned turn = 0;
     for (auto _ : state) {
         BenchDir dir;
         WriteHub(dir, boards, sent);
         ::sync();  // neither side pays for the tree's write-back
 
-        auto t0 = std::chrono::steady_clock::now();
-        WritePacketsPlainly(dir, boards);
-        auto t1 = std::chrono::steady_clock::now();
-        ::sync();
+        // The plain writes and the job take turns to go first: the second meets a disk
+        // still busy with the first's writes.
+        std::chrono::steady_clock::time_point t0, t1;
+        auto plainly = [&] {
+            t0 = std::chrono::steady_clock::now();
+            WritePacketsPlainly(dir, boards);
+            t1 = std::chrono::steady_clock::now();
+            ::sync();
+        };
+        const bool plain_first = turn++ % 2 == 0;
+        if (plain_first) plainly();
         if (::chdir((dir / "ibbs").c_str()) != 0) std::abort();
         std::string screen;
         mx::Console console(screen, mx::ConsoleOptions{});
@@ -465,6 +473,10 @@ void BM_CoordinatorOutbound(benchmark::State& state) {
         opens.push_back(static_cast<double>(g_opens - opens_before));
         written.push_back(static_cast<double>(BytesWritten() - written_before));
         if (::chdir(previous) != 0) std::abort();
+        if (!plain_first) {
+            ::sync();
+            plainly();
+        }
         if (status != 0 || mx::FileExists(dir / "wall/MURALIX.EXP") ||
             mx::FileSize(PacketPath(dir, kHubNode + boards)) !=
                 kQueuedQuotes * mx::QuoteRecord::kSize) {

@@ -180,35 +180,53 @@ void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
 WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const ReceiveSteps& steps) {
     WallReceipt receipt;
     WallMerge* wall = nullptr;
+    // The screen is given the counts every few hundred records, and at the end of a
+    // piece or a failure: a terminal shows them at most ten times a second anyway.
+    constexpr std::size_t kShowEvery = 256;
     auto take = [&](std::string_view records) {
         bool prepared = false;
-        for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
-            std::string_view bytes = records.substr(at, QuoteRecord::kSize);
-            if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
-                run.Step(steps.twit);
-                AutoTwit(run, QuoteRecord::Decode(bytes));
+        std::size_t unshown = 0;
+        auto show = [&] {
+            if (unshown != 0) steps.progress(receipt);
+            unshown = 0;
+        };
+        try {
+            for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
+                std::string_view bytes = records.substr(at, QuoteRecord::kSize);
+                if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
+                    run.Step(steps.twit);
+                    AutoTwit(run, QuoteRecord::Decode(bytes));
+                }
+                if (steps.merge) run.Step(*steps.merge);
+                if (steps.removed != nullptr && steps.removed->Matches(bytes)) {
+                    ++receipt.removed;  // taken off every wall: neither added nor sent on
+                    continue;
+                }
+                if (wall == nullptr) {
+                    wall = &steps.open_wall();
+                    wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
+                }
+                if (!prepared) {
+                    wall->Prepare(records.substr(at), packet.watch());
+                    prepared = true;
+                }
+                receipt.wall_before = wall->count();
+                if (wall->Add(bytes)) {
+                    ++receipt.added;
+                } else {
+                    ++receipt.duplicates;
+                }
+                if (++unshown == kShowEvery) show();
             }
-            if (steps.merge) run.Step(*steps.merge);
-            if (steps.removed != nullptr && steps.removed->Matches(bytes)) {
-                ++receipt.removed;  // taken off every wall: neither added nor sent on
-                continue;
+        } catch (...) {
+            try {
+                show();
+            } catch (...) {
+                // The failure that stopped the merge is the one reported.
             }
-            if (wall == nullptr) {
-                wall = &steps.open_wall();
-                wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
-            }
-            if (!prepared) {
-                wall->Prepare(records.substr(at), packet.watch());
-                prepared = true;
-            }
-            receipt.wall_before = wall->count();
-            if (wall->Add(bytes)) {
-                ++receipt.added;
-            } else {
-                ++receipt.duplicates;
-            }
-            steps.progress(receipt);
+            throw;
         }
+        show();
     };
     ReadSettledPacket(
         run, packet, take,

@@ -152,17 +152,17 @@ void PieceTexts::Take(std::string_view records) {
     first_.resize(count);
     sieve_.assign(bits / 64, 0);
     sieve_mask_ = bits - 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t bit = TextPrefixHash(Record(i)) & sieve_mask_;
-        sieve_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-    }
     constexpr std::size_t kBatch = 16;
     std::uint64_t hashes[kBatch];
     for (std::size_t i = 0; i < count; ++i) {
-        // Hashed a batch ahead, their slots asked for before they are wanted.
+        // Hashed a batch ahead, their slots asked for before they are wanted; the sieve
+        // takes them in the same pass, while the records are in cache.
         if (i % kBatch == 0) {
             for (std::size_t j = i; j < std::min(count, i + kBatch); ++j) {
-                hashes[j - i] = TextHash(Record(j));
+                const std::string_view record = Record(j);
+                const std::size_t bit = TextPrefixHash(record) & sieve_mask_;
+                sieve_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                hashes[j - i] = TextHash(record);
                 __builtin_prefetch(slots_.data() + Home(hashes[j - i]));
             }
         }
