@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -233,11 +234,19 @@ TEST(ConsoleTerminal, SigtermRestoresTheTerminal) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_TRUE(Canonical(slave));
+    // The terminal hands the child's output to the master side on a kernel worker of its
+    // own: on a busy machine it may come a moment after the child is gone.
+    const std::string expected = "\x1b[0;91;40mx\x1b[0m\x1b[?25h";
+    std::string output;
     ::fcntl(master, F_SETFL, O_NONBLOCK);
-    char buffer[256];
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "\x1b[0;91;40mx\x1b[0m\x1b[?25h");
+    for (int tries = 0; tries < 200 && output.size() < expected.size(); ++tries) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 10) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(output, expected);
     ::close(master);
     ::close(slave);
 }
