@@ -121,11 +121,36 @@ unsigned ReadOnce(const std::string& path) {
     return sum;
 }
 
+// A job of mxl-ibbs run in this process, in the board's IBBS directory, its screen kept in
+// memory: its exit status and the seconds from the call to its return.
+struct JobRun {
+    int status = -1;
+    double seconds = 0;
+};
+
+JobRun RunJobIn(const BenchDir& dir, const std::string& job) {
+    char* previous = ::getcwd(nullptr, 0);
+    if (::chdir((dir / "ibbs").c_str()) != 0) std::abort();
+    std::string screen;
+    mx::Console console(screen, mx::ConsoleOptions{});
+    mx::SystemClock clock;
+    mx::ibbs::RunOptions options;
+    options.config_path = "MXL-IBBS.CFG";
+    options.end_pause = std::chrono::milliseconds(0);
+    std::vector<std::string> arguments = {job};
+    JobRun run;
+    const auto t0 = std::chrono::steady_clock::now();
+    run.status = mx::ibbs::RunProcessor(arguments, console, clock, options);
+    run.seconds = Seconds(std::chrono::steady_clock::now() - t0).count();
+    if (::chdir(previous) != 0) std::abort();
+    std::free(previous);
+    return run;
+}
+
 void BM_InboundMerge(benchmark::State& state) {
     const auto wall = static_cast<std::size_t>(state.range(0));
     const auto packet = static_cast<std::size_t>(state.range(1));
     double baseline = 0, merge = 0;
-    char* previous = ::getcwd(nullptr, 0);
     for (auto _ : state) {
         BenchDir dir;
         WriteBoard(dir, wall, packet);
@@ -136,27 +161,16 @@ void BM_InboundMerge(benchmark::State& state) {
         benchmark::DoNotOptimize(ReadOnce(dir / "wall/MURALIX.DAT") +
                                  ReadOnce(dir / "inbound/MXL00005.TBO"));
         auto t1 = std::chrono::steady_clock::now();
-        if (::chdir((dir / "ibbs").c_str()) != 0) std::abort();
-        std::string screen;
-        mx::Console console(screen, mx::ConsoleOptions{});
-        mx::SystemClock clock;
-        mx::ibbs::RunOptions options;
-        options.config_path = "MXL-IBBS.CFG";
-        options.end_pause = std::chrono::milliseconds(0);
-        std::vector<std::string> arguments = {"-IBBSIN"};
-        int status = mx::ibbs::RunProcessor(arguments, console, clock, options);
-        auto t2 = std::chrono::steady_clock::now();
-        if (::chdir(previous) != 0) std::abort();
-        if (status != 0 || mx::FileSize(dir / "wall/MURALIX.DAT") !=
-                               (wall + packet - packet / 10) * mx::QuoteRecord::kSize) {
+        const JobRun run = RunJobIn(dir, "-IBBSIN");
+        if (run.status != 0 || mx::FileSize(dir / "wall/MURALIX.DAT") !=
+                                   (wall + packet - packet / 10) * mx::QuoteRecord::kSize) {
             state.SkipWithError("the merge failed or merged the wrong records");
             break;
         }
         baseline += Seconds(t1 - t0).count();
-        merge += Seconds(t2 - t1).count();
-        state.SetIterationTime(Seconds(t2 - t1).count());
+        merge += run.seconds;
+        state.SetIterationTime(run.seconds);
     }
-    std::free(previous);
     const double n = static_cast<double>(state.iterations());
     state.counters["read_s"] = baseline / n;
     state.counters["merge_s"] = merge / n;
@@ -439,7 +453,6 @@ void BM_CoordinatorOutbound(benchmark::State& state) {
     const long boards = state.range(0);
     const long sent = state.range(1);
     std::vector<double> plain_s, run_s, opens, written;
-    char* previous = ::getcwd(nullptr, 0);
     unsigned turn = 0;
     for (auto _ : state) {
         BenchDir dir;
@@ -457,37 +470,25 @@ void BM_CoordinatorOutbound(benchmark::State& state) {
         };
         const bool plain_first = turn++ % 2 == 0;
         if (plain_first) plainly();
-        if (::chdir((dir / "ibbs").c_str()) != 0) std::abort();
-        std::string screen;
-        mx::Console console(screen, mx::ConsoleOptions{});
-        mx::SystemClock clock;
-        mx::ibbs::RunOptions options;
-        options.config_path = "MXL-IBBS.CFG";
-        options.end_pause = std::chrono::milliseconds(0);
-        std::vector<std::string> arguments = {"-IBBSOUT"};
         const long opens_before = g_opens;
         const long long written_before = BytesWritten();
-        auto t2 = std::chrono::steady_clock::now();
-        int status = mx::ibbs::RunProcessor(arguments, console, clock, options);
-        auto t3 = std::chrono::steady_clock::now();
+        const JobRun run = RunJobIn(dir, "-IBBSOUT");
         opens.push_back(static_cast<double>(g_opens - opens_before));
         written.push_back(static_cast<double>(BytesWritten() - written_before));
-        if (::chdir(previous) != 0) std::abort();
         if (!plain_first) {
             ::sync();
             plainly();
         }
-        if (status != 0 || mx::FileExists(dir / "wall/MURALIX.EXP") ||
+        if (run.status != 0 || mx::FileExists(dir / "wall/MURALIX.EXP") ||
             mx::FileSize(PacketPath(dir, kHubNode + boards)) !=
                 kQueuedQuotes * mx::QuoteRecord::kSize) {
             state.SkipWithError("the job failed or wrote the wrong packets");
             break;
         }
         plain_s.push_back(Seconds(t1 - t0).count());
-        run_s.push_back(Seconds(t3 - t2).count());
+        run_s.push_back(run.seconds);
         state.SetIterationTime(run_s.back());
     }
-    std::free(previous);
     const double run = Median(run_s);
     const double plain = Median(plain_s);
     state.counters["plain_s"] = plain;
