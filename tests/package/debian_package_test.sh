@@ -48,14 +48,23 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libtelnet2 libc6; do
     [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
-# The programs carry the C++ runtime: the package needs no libstdc++6.
-[[ "$depends" != *"libstdc++"* ]] || fail "Depends names libstdc++: $depends"
 
 lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1
 if grep -E '^(E|W): ' "$work/lintian"; then fail "lintian reports errors or warnings"; fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# The package needs libstdc++6 exactly when a program links it shared (they carry the
+# runtime unless configured with MURALIX_STATIC_CXX_RUNTIME=OFF).
+shared_runtime=no
+for program in muralix mx-utils mxl-ibbs mx-maint mx-web; do
+    if readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libstdc++'; then shared_runtime=yes; fi
+done
+if [ "$shared_runtime" = yes ]; then
+    [[ "$depends" == *"libstdc++6"* ]] || fail "Depends lacks libstdc++6: $depends"
+else
+    [[ "$depends" != *"libstdc++"* ]] || fail "Depends names libstdc++ the programs do not load: $depends"
+fi
 for program in muralix mx-utils mxl-ibbs mx-maint mx-web; do
     version=$("$root/usr/bin/$program" --version </dev/null 2>&1)
     status=$?
