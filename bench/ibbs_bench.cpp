@@ -254,7 +254,7 @@ void BM_InboundProgramBesideCat(benchmark::State& state) {
     const std::string program = other != nullptr ? other : MURALIX_BIN_DIR "/mxl-ibbs";
     double ratio = 0, program_s = 0, cat_s = 0, program_cpu = 0, cat_cpu = 0;
     long rss = 0;
-    static unsigned turn = 0;
+    static unsigned turn = 0;  // static: each repetition is a call of its own
     for (auto _ : state) {
         state.PauseTiming();
         BenchDir board;

@@ -180,6 +180,35 @@ void ReadSettledPacket(RunContext& run, ReceivedPacket& packet,
 WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const ReceiveSteps& steps) {
     WallReceipt receipt;
     WallMerge* wall = nullptr;
+    // One record: the author's twit flag, then removed, duplicate or added; false when a
+    // kept removal takes it.
+    auto merge = [&](std::string_view records, std::size_t at, bool& prepared) {
+        std::string_view bytes = records.substr(at, QuoteRecord::kSize);
+        if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
+            run.Step(steps.twit);
+            AutoTwit(run, QuoteRecord::Decode(bytes));
+        }
+        if (steps.merge) run.Step(*steps.merge);
+        if (steps.removed != nullptr && steps.removed->Matches(bytes)) {
+            ++receipt.removed;  // taken off every wall: neither added nor sent on
+            return false;
+        }
+        if (wall == nullptr) {
+            wall = &steps.open_wall();
+            wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
+        }
+        if (!prepared) {
+            wall->Prepare(records.substr(at), packet.watch());
+            prepared = true;
+        }
+        receipt.wall_before = wall->count();
+        if (wall->Add(bytes)) {
+            ++receipt.added;
+        } else {
+            ++receipt.duplicates;
+        }
+        return true;
+    };
     // The screen is given the counts every few hundred records, and at the end of a
     // piece or a failure: a terminal shows them at most ten times a second anyway.
     constexpr std::size_t kShowEvery = 256;
@@ -192,31 +221,7 @@ WallReceipt ReceiveWallPacket(RunContext& run, ReceivedPacket& packet, const Rec
         };
         try {
             for (std::size_t at = 0; at < records.size(); at += QuoteRecord::kSize) {
-                std::string_view bytes = records.substr(at, QuoteRecord::kSize);
-                if (bytes[QuoteRecord::kAuthorTwittedOffset] != 'N') {
-                    run.Step(steps.twit);
-                    AutoTwit(run, QuoteRecord::Decode(bytes));
-                }
-                if (steps.merge) run.Step(*steps.merge);
-                if (steps.removed != nullptr && steps.removed->Matches(bytes)) {
-                    ++receipt.removed;  // taken off every wall: neither added nor sent on
-                    continue;
-                }
-                if (wall == nullptr) {
-                    wall = &steps.open_wall();
-                    wall->Reserve(packet.settled_size() / QuoteRecord::kSize);
-                }
-                if (!prepared) {
-                    wall->Prepare(records.substr(at), packet.watch());
-                    prepared = true;
-                }
-                receipt.wall_before = wall->count();
-                if (wall->Add(bytes)) {
-                    ++receipt.added;
-                } else {
-                    ++receipt.duplicates;
-                }
-                if (++unshown == kShowEvery) show();
+                if (merge(records, at, prepared) && ++unshown == kShowEvery) show();
             }
         } catch (...) {
             try {
